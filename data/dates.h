@@ -1,0 +1,45 @@
+// Dates as eight-character texts TT.MM.JJ and the 30/360 holding periods.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace falbrix {
+
+struct DateParts {
+    int day = 0;
+    int month = 0;
+    int year = 0;  // the two stored digits
+};
+
+struct HoldingPeriod {
+    int years = 0;
+    int months = 0;  // may be -1 when the months were equal but the day not reached
+    int TotalMonths() const { return 12 * years + months; }
+};
+
+// The text meaning "no date".
+inline constexpr std::string_view kNoDate = "00.00.00";
+
+// Two-digit years: 80..99 are 1980..1999, 00..79 are 2000..2079.
+int ExpandYear(int twoDigitYear);
+
+// Today's date from the program clock, year as its last two digits (16.12.26).
+std::string TodayText();
+// The same form for any date.
+std::string DateTextOf(int day, int month, int year);
+
+// Characters 1-2, 4-5 and 7-8 as integers; a part that is no number gives 0.
+DateParts ParseDateText(std::string_view date);
+
+// 30/360 days from `from` to `to`, years expanded by the century window.
+int HoldingDays(std::string_view from, std::string_view to);
+// Whole years and months from `from` to `to`.
+HoldingPeriod HoldingMonths(std::string_view from, std::string_view to);
+
+// The shape a date field accepts: "##.##.##" or the empty text.
+bool IsDateShape(std::string_view text);
+// Whether text can still grow into "##.##.##" (what a date field lets through while typing).
+bool FitsDatePicture(std::string_view text);
+
+}  // namespace falbrix

@@ -1,0 +1,35 @@
+// The text forms of numbers: the column form shown in lists and reports, the
+// compact form written into dialog fields, and the reading of typed numbers.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace falbrix {
+
+// Fixed-point text of x rounded to `decimals` places (halfway cases away from
+// zero), right-aligned in `width` by leading blanks; never cut when longer.
+// A negative x keeps its "-" even when it rounds to zero ("-0.00").
+std::string FixedText(double x, int width, int decimals);
+
+// FixedText without any blank.
+std::string CompactText(double x, int width, int decimals);
+
+// Deletes every blank of text.
+std::string RemoveBlanks(std::string_view text);
+
+// Replaces "," and ";" by "." in the first 16 characters of text.
+void NormalizeDecimal(std::string& text);
+
+// Reads a whole text as a number: leading blanks, optional sign, digits with
+// at most one ".", optional exponent E/e with optional sign and digits in
+// -63..63. ".5" and "5." are accepted; "." alone is not. Anything else gives
+// nullopt. The caller shows the input error.
+std::optional<double> ReadNumber(std::string_view text);
+
+// How every dialog reads a number field: its text cut to the field's
+// character limit, NormalizeDecimal, then ReadNumber.
+std::optional<double> NumberEntry(std::string_view fieldText, std::size_t characterLimit);
+
+}  // namespace falbrix

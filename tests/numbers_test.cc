@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "data/numbers.h"
+
+namespace falbrix {
+namespace {
+
+struct FixedCase {
+    double x;
+    int width;
+    int decimals;
+    const char* text;
+};
+
+const FixedCase kFixed[] = {
+    {12.6, 8, 0, "      13"},
+    {123456789.5, 8, 2, "123456789.50"},
+    {1234.5, 10, 2, "   1234.50"},
+    {-0.004, 10, 2, "     -0.00"},
+    {0.0, 6, 2, "  0.00"},
+    {-75.0, 9, 2, "   -75.00"},
+    {2.5, 1, 0, "3"},      // halfway away from zero
+    {-2.5, 1, 0, "-3"},
+    {0.125, 1, 2, "0.13"},  // exactly halfway in binary
+    {0.115, 1, 2, "0.12"},  // a little above 0.115 in binary
+    {9.999, 1, 2, "10.00"},
+    {999.5, 4, 0, "1000"},
+    {1.7826087, 10, 7, " 1.7826087"},
+    {1e20, 1, 0, "100000000000000000000"},
+};
+
+TEST(NumberText, FixedAndCompact) {
+    for (const FixedCase& c : kFixed) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FixedText(c.x, c.width, c.decimals), c.text);
+        EXPECT_EQ(CompactText(c.x, c.width, c.decimals), RemoveBlanks(c.text));
+    }
+}
+
+TEST(NumberText, RemoveBlanksEverywhere) { EXPECT_EQ(RemoveBlanks(" 1 2 . 5 "), "12.5"); }
+
+TEST(NumberText, NormalizeDecimalOnlyFirstSixteen) {
+    std::string short_text = "12,5";
+    NormalizeDecimal(short_text);
+    EXPECT_EQ(short_text, "12.5");
+    std::string semicolon = "1;5";
+    NormalizeDecimal(semicolon);
+    EXPECT_EQ(semicolon, "1.5");
+    std::string long_text = "123456789012345,7,8";
+    NormalizeDecimal(long_text);
+    EXPECT_EQ(long_text, "123456789012345.7,8");
+}
+
+struct ReadCase {
+    const char* text;
+    bool ok;
+    double value;
+};
+
+const ReadCase kRead[] = {
+    {"12.5", true, 12.5},
+    {"  -3.5", true, -3.5},
+    {"+7", true, 7},
+    {"1.000", true, 1.0},
+    {"1E3", true, 1000},
+    {"2.5e-2", true, 0.025},
+    {"1e+63", true, 1e63},
+    {"1e-63", true, 1e-63},
+    {".5", true, 0.5},
+    {"5.", true, 5.0},
+    {"-.25", true, -0.25},
+    {"", false, 0},
+    {"   ", false, 0},
+    {"12 ", false, 0},
+    {"1.000.5", false, 0},
+    {"1 000", false, 0},
+    {"12,5", false, 0},  // NumberEntry normalises first; ReadNumber alone refuses
+    {"abc", false, 0},
+    {"12a", false, 0},
+    {".", false, 0},
+    {"-", false, 0},
+    {"1e", false, 0},
+    {"1e64", false, 0},
+    {"1e-64", false, 0},
+    {"e5", false, 0},
+    {"--1", false, 0},
+    {"0x10", false, 0},
+    {"inf", false, 0},
+    {"nan", false, 0},
+};
+
+TEST(NumberText, ReadNumber) {
+    for (const ReadCase& c : kRead) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        const auto v = ReadNumber(c.text);
+        EXPECT_EQ(v.has_value(), c.ok);
+        EXPECT_EQ(v.value_or(0.0), c.value);
+    }
+}
+
+TEST(NumberText, NumberEntry) {
+    EXPECT_EQ(NumberEntry("12,5", 10), 12.5);
+    EXPECT_EQ(NumberEntry("12;5", 10), 12.5);
+    EXPECT_EQ(NumberEntry("1.000", 10), 1.0);
+    EXPECT_FALSE(NumberEntry("1.000,5", 10).has_value());
+    // The field's character limit cuts the text before it is read.
+    EXPECT_EQ(NumberEntry("123456", 3), 123.0);
+}
+
+}  // namespace
+}  // namespace falbrix
