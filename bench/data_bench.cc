@@ -22,7 +22,7 @@ namespace {
 const std::string& LargestFile() {
     static const std::string path = [] {
         PortfolioFileContent content;
-        std::vector<Position> items(kMaxListItems);
+        PositionList::ItemVector items(kMaxListItems);
         std::mt19937 random(42);
         for (int i = 0; i < kMaxListItems; ++i) {
             Position& p = items[static_cast<std::size_t>(i)];
@@ -50,7 +50,8 @@ void BM_ReadLargestPortfolio(benchmark::State& state) {
         if (!ReadPortfolioFile(path, 1, content).ok()) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(content);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_ReadLargestPortfolio)->Unit(benchmark::kMillisecond);
 
@@ -63,7 +64,8 @@ void BM_PlainReadInProcess(benchmark::State& state) {
         while (::read(fd, block.data(), block.size()) > 0) benchmark::ClobberMemory();
         ::close(fd);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_PlainReadInProcess)->Unit(benchmark::kMillisecond);
 
@@ -78,7 +80,8 @@ void BM_CatToDevNull(benchmark::State& state) {
         std::string file = path;
         char* argv[] = {cat, file.data(), nullptr};
         pid_t pid = 0;
-        if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0) state.SkipWithError("no cat");
+        if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0)
+            state.SkipWithError("no cat");
         int status = 0;
         ::waitpid(pid, &status, 0);
         posix_spawn_file_actions_destroy(&actions);
@@ -91,7 +94,8 @@ void BM_WriteLargestPortfolio(benchmark::State& state) {
     if (!ReadPortfolioFile(LargestFile(), 1, content).ok()) std::abort();
     const auto target = std::filesystem::temp_directory_path() / "falbrix-bench-write.fbq";
     for (auto _ : state) {
-        if (!WritePortfolioFile(target.string(), FileVersion{}, content)) state.SkipWithError("write failed");
+        if (!WritePortfolioFile(target.string(), FileVersion{}, content))
+            state.SkipWithError("write failed");
     }
     std::filesystem::remove(target);
 }

@@ -26,7 +26,9 @@ std::shared_ptr<const Clock>& Installed() {
 
 }  // namespace
 
-const Clock& CurrentClock() { return *Installed(); }
+const Clock& CurrentClock() {
+    return *Installed();
+}
 
 void SetClock(std::shared_ptr<const Clock> clock) {
     Installed() = clock ? std::move(clock) : std::make_shared<SystemClock>();

@@ -12,7 +12,7 @@ struct CalendarDate {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual CalendarDate Today() const = 0;
     // Milliseconds from an arbitrary start, for pauses such as the start picture.
@@ -20,20 +20,20 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     CalendarDate Today() const override;
     long long TickMilliseconds() const override;
 };
 
 class FixedClock final : public Clock {
-public:
+  public:
     explicit FixedClock(CalendarDate today) : today_(today) {}
     CalendarDate Today() const override { return today_; }
     long long TickMilliseconds() const override { return ticks_; }
     void Set(CalendarDate today) { today_ = today; }
     void Advance(long long milliseconds) { ticks_ += milliseconds; }
 
-private:
+  private:
     CalendarDate today_;
     long long ticks_ = 0;
 };
@@ -45,7 +45,7 @@ void SetClock(std::shared_ptr<const Clock> clock);
 
 // Installs a clock for the lifetime of the object (tests).
 class ScopedClock {
-public:
+  public:
     explicit ScopedClock(std::shared_ptr<const Clock> clock) { SetClock(std::move(clock)); }
     ~ScopedClock() { SetClock(nullptr); }
     ScopedClock(const ScopedClock&) = delete;

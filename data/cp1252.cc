@@ -35,7 +35,9 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-bool HasCp1252Form(char32_t codePoint) { return ByteOf(codePoint).has_value(); }
+bool HasCp1252Form(char32_t codePoint) {
+    return ByteOf(codePoint).has_value();
+}
 
 std::string Utf8FromCp1252(std::string_view bytes) {
     std::string out;

@@ -17,10 +17,12 @@ struct DefaultRow {
 };
 
 constexpr DefaultRow kDefaultRows[] = {
-    {"Deutsche Mark", "DM", 1.0},    {"US-Dollar", "US$", 1.6135},    {"Austr. Dollar", "Au$", 1.2873},
-    {"Kanad. Dollar", "Ca$", 1.4438}, {"Japan. Yen", "Yen", 0.01267},  {"Brit. Pfund", "BP", 2.907},
-    {"Franz. Franc", "FF", 0.2926},  {"Span. Peseta", "SP", 0.0234},  {"Ital. Lira", "IL", 0.001335},
-    {"Schw. Franken", "SFR", 1.1351}, {"Öst. Schilling", "ÖS", 0.1421}, {"Holl. Gulden", "HG", 0.8875},
+    {"Deutsche Mark", "DM", 1.0},     {"US-Dollar", "US$", 1.6135},
+    {"Austr. Dollar", "Au$", 1.2873}, {"Kanad. Dollar", "Ca$", 1.4438},
+    {"Japan. Yen", "Yen", 0.01267},   {"Brit. Pfund", "BP", 2.907},
+    {"Franz. Franc", "FF", 0.2926},   {"Span. Peseta", "SP", 0.0234},
+    {"Ital. Lira", "IL", 0.001335},   {"Schw. Franken", "SFR", 1.1351},
+    {"Öst. Schilling", "ÖS", 0.1421}, {"Holl. Gulden", "HG", 0.8875},
     {"Belg. Franc", "BF", 1.0},
 };
 

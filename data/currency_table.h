@@ -15,7 +15,7 @@ inline constexpr std::size_t kCurrencyRowSize = 27;
 
 // 20 rows of Name (16), Code (5) and Rate (Real48); row 0 is the home currency.
 class CurrencyTable : public RecordImage<kCurrencyRows * kCurrencyRowSize> {
-public:
+  public:
     static constexpr std::size_t kNameWidth = 16;
     static constexpr std::size_t kCodeWidth = 5;
     static constexpr std::size_t kCodeOffset = 16;
@@ -36,8 +36,10 @@ public:
     }
     void SetRate(int row, double rate) { SetRealAt(RowAt(row) + kRateOffset, rate); }
 
-private:
-    static std::size_t RowAt(int row) { return kCurrencyRowSize * static_cast<std::size_t>(ValidRow(row)); }
+  private:
+    static std::size_t RowAt(int row) {
+        return kCurrencyRowSize * static_cast<std::size_t>(ValidRow(row));
+    }
 };
 
 struct ProgramSettings {

@@ -8,7 +8,9 @@ namespace falbrix {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A two-character part: leading blanks, then digits to its end; else 0.
 int PartValue(std::string_view date, std::size_t pos) {
@@ -27,11 +29,14 @@ int PartValue(std::string_view date, std::size_t pos) {
 
 }  // namespace
 
-int ExpandYear(int twoDigitYear) { return twoDigitYear >= 80 ? 1900 + twoDigitYear : 2000 + twoDigitYear; }
+int ExpandYear(int twoDigitYear) {
+    return twoDigitYear >= 80 ? 1900 + twoDigitYear : 2000 + twoDigitYear;
+}
 
 std::string DateTextOf(int day, int month, int year) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02d.%02d.%02d", day % 100, month % 100, ((year % 100) + 100) % 100);
+    std::snprintf(buffer, sizeof buffer, "%02d.%02d.%02d", day % 100, month % 100,
+                  ((year % 100) + 100) % 100);
     return buffer;
 }
 
@@ -84,6 +89,8 @@ bool FitsDatePicture(std::string_view text) {
     return true;
 }
 
-bool IsDateShape(std::string_view text) { return text.empty() || (text.size() == 8 && FitsDatePicture(text)); }
+bool IsDateShape(std::string_view text) {
+    return text.empty() || (text.size() == 8 && FitsDatePicture(text));
+}
 
 }  // namespace falbrix

@@ -12,7 +12,7 @@ namespace falbrix {
 namespace {
 
 class Descriptor {
-public:
+  public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
         if (fd_ >= 0) ::close(fd_);
@@ -26,7 +26,7 @@ public:
         return ::close(fd) == 0;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -59,15 +59,14 @@ bool WriteFully(int fd, const std::uint8_t* data, std::size_t n) {
 
 }  // namespace
 
-FileReadError ReadWholeFile(const std::string& path, std::size_t maxBytes,
-                            std::vector<std::uint8_t>& out) {
+FileReadError ReadWholeFile(const std::string& path, std::size_t maxBytes, FileBytes& out) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return FileReadError::kCannotOpen;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileReadError::kCannotOpen;
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return FileReadError::kTooLarge;
     // One byte more than the size shows a file that grew while being read.
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(st.st_size) + 1);
+    FileBytes data(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t got = 0;
     if (!ReadFully(fd.get(), data.data(), data.size(), got)) return FileReadError::kReadFailed;
     if (got > maxBytes) return FileReadError::kTooLarge;

@@ -6,14 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "data/large_block_allocator.h"
+
 namespace falbrix {
+
+using FileBytes = std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>>;
 
 enum class FileReadError { kNone, kCannotOpen, kTooLarge, kReadFailed };
 
 // Reads a whole file of at most maxBytes; a larger file is refused before
 // anything is allocated for it.
-FileReadError ReadWholeFile(const std::string& path, std::size_t maxBytes,
-                            std::vector<std::uint8_t>& out);
+FileReadError ReadWholeFile(const std::string& path, std::size_t maxBytes, FileBytes& out);
 
 // Reads at most maxBytes from the start of a file (false when it cannot be opened).
 bool ReadFilePrefix(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& out);

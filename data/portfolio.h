@@ -11,7 +11,7 @@
 namespace falbrix {
 
 class PositionList : public RecordList<Position> {
-public:
+  public:
     // Put with the construction variant: the whole record (copyWhole) or a
     // new position built from purchase input.
     bool Put(const Position& record, bool copyWhole) {
@@ -22,7 +22,9 @@ public:
 // The spare entries: 65 bytes, a 17-byte name first. This system never
 // creates any but keeps those a file brings.
 class SpareEntry : public RecordImage<65> {
-public:
+  public:
+    using RecordImage::RecordImage;
+
     static constexpr std::size_t kNameWidth = 17;
     std::string Name() const { return TextAt(0, kNameWidth); }
 };

@@ -25,7 +25,7 @@ void EncodeList(ByteWriter& w, const RecordList<Item>& list, StoredType itemType
 }
 
 class Decoder {
-public:
+  public:
     explicit Decoder(std::span<const std::uint8_t> image) : r_(image) {}
 
     ReadStatus Fail(const std::string& what) const {
@@ -57,14 +57,14 @@ public:
         const std::size_t itemBytes = 2 + Item::kSize;
         if (static_cast<std::size_t>(count) * itemBytes > r_.Remaining())
             return Fail(std::string("count of the ") + name + " exceeds the bytes left");
-        std::vector<Item> items(static_cast<std::size_t>(count));
-        for (Item& item : items) {
-            if (auto status = ExpectType(itemType, StoredTypeName(static_cast<std::int16_t>(itemType)));
-                !status.ok())
-                return status;
+        typename RecordList<Item>::ItemVector items;
+        items.reserve(static_cast<std::size_t>(count));
+        const char* itemName = StoredTypeName(static_cast<std::int16_t>(itemType));
+        for (int i = 0; i < count; ++i) {
+            if (auto status = ExpectType(itemType, itemName); !status.ok()) return status;
             std::span<const std::uint8_t> bytes;
             r_.Bytes(Item::kSize, bytes);  // the count check above guarantees the bytes
-            std::copy(bytes.begin(), bytes.end(), item.Bytes().begin());
+            items.emplace_back(bytes.data());
         }
         std::uint8_t duplicates = 0, addMode = 0;
         std::int16_t current = 0;
@@ -80,14 +80,15 @@ public:
 
     ReadStatus Header(PortfolioHeader& header) {
         std::span<const std::uint8_t> bytes;
-        if (!r_.Bytes(PortfolioHeader::kSize, bytes)) return Fail("file ends inside the portfolio header");
+        if (!r_.Bytes(PortfolioHeader::kSize, bytes))
+            return Fail("file ends inside the portfolio header");
         std::copy(bytes.begin(), bytes.end(), header.Bytes().begin());
         return ReadStatus::Ok();
     }
 
     ByteReader& reader() { return r_; }
 
-private:
+  private:
     ByteReader r_;
 };
 
@@ -97,7 +98,8 @@ std::vector<std::uint8_t> EncodePortfolioFile(const FileVersion& version,
                                               const PortfolioFileContent& content) {
     ByteWriter w;
     w.Reserve(kEmptyPortfolioFileSize +
-              kStoredPositionSize * (content.portfolio.positions.Count() + content.transactions.Count()) +
+              kStoredPositionSize *
+                  (content.portfolio.positions.Count() + content.transactions.Count()) +
               kStoredSpareEntrySize * content.spare.Count());
     w.Type(StoredType::kFileVersion);
     w.Int16(version.version);
@@ -124,10 +126,13 @@ ReadStatus DecodePortfolioFile(std::span<const std::uint8_t> image, std::int16_t
     }
     PortfolioFileContent content;
     if (auto s = d.ExpectType(StoredType::kPortfolio, "Portfolio"); !s.ok()) return s;
-    if (auto s = d.List(content.portfolio.positions, StoredType::kPosition, "position list"); !s.ok()) return s;
+    if (auto s = d.List(content.portfolio.positions, StoredType::kPosition, "position list");
+        !s.ok())
+        return s;
     if (auto s = d.Header(content.portfolio.header); !s.ok()) return s;
     if (auto s = d.ExpectType(StoredType::kPositionList, "PositionList"); !s.ok()) return s;
-    if (auto s = d.List(content.transactions, StoredType::kPosition, "transaction list"); !s.ok()) return s;
+    if (auto s = d.List(content.transactions, StoredType::kPosition, "transaction list"); !s.ok())
+        return s;
     if (auto s = d.ExpectType(StoredType::kSpareList, "SpareList"); !s.ok()) return s;
     if (auto s = d.List(content.spare, StoredType::kSpareEntry, "spare list"); !s.ok()) return s;
     if (d.reader().Remaining() != 0) return d.Fail("bytes left after the spare list");
@@ -142,13 +147,16 @@ bool WritePortfolioFile(const std::string& path, const FileVersion& version,
 
 ReadStatus ReadPortfolioFile(const std::string& path, std::int16_t dataVersion,
                              PortfolioFileContent& out) {
-    std::vector<std::uint8_t> image;
+    FileBytes image;
     switch (ReadWholeFile(path, kMaxPortfolioFileSize, image)) {
-        case FileReadError::kNone: break;
-        case FileReadError::kCannotOpen: return ReadStatus::Error(Code::kCannotOpen, "cannot open " + path);
+        case FileReadError::kNone:
+            break;
+        case FileReadError::kCannotOpen:
+            return ReadStatus::Error(Code::kCannotOpen, "cannot open " + path);
         case FileReadError::kTooLarge:
             return ReadStatus::Error(Code::kDamaged, "larger than any portfolio file can be");
-        case FileReadError::kReadFailed: return ReadStatus::Error(Code::kCannotOpen, "cannot read " + path);
+        case FileReadError::kReadFailed:
+            return ReadStatus::Error(Code::kCannotOpen, "cannot read " + path);
     }
     return DecodePortfolioFile(image, dataVersion, out);
 }

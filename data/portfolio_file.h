@@ -17,7 +17,8 @@ inline constexpr std::size_t kStoredSpareEntrySize = 2 + 65;
 inline constexpr std::size_t kEmptyPortfolioFileSize = 545;
 // The largest file the format can describe: every list at its 16-bit bound.
 inline constexpr std::size_t kMaxPortfolioFileSize =
-    kEmptyPortfolioFileSize + std::size_t{kMaxListItems} * (2 * kStoredPositionSize + kStoredSpareEntrySize);
+    kEmptyPortfolioFileSize +
+    std::size_t{kMaxListItems} * (2 * kStoredPositionSize + kStoredSpareEntrySize);
 
 // The byte image of a portfolio file.
 std::vector<std::uint8_t> EncodePortfolioFile(const FileVersion& version,

@@ -17,20 +17,21 @@ Position Position::FromPurchaseInput(const Position& input) {
     const auto copyReal = [&](std::size_t to, std::size_t from) {
         std::memcpy(p.bytes_.data() + to, input.bytes_.data() + from, 6);
     };
-    for (std::size_t offset : {kNominalOffset, kPurchasePriceOffset, kPurchaseRateOffset,
-                               kPurchaseFeesOffset, kTargetPriceOffset, kStopPriceOffset,
-                               kInterestRateOffset, kAccruedInterestOffset})
+    for (std::size_t offset :
+         {kNominalOffset, kPurchasePriceOffset, kPurchaseRateOffset, kPurchaseFeesOffset,
+          kTargetPriceOffset, kStopPriceOffset, kInterestRateOffset, kAccruedInterestOffset})
         copyReal(offset, offset);
     p.SetCurrencyIndex(input.CurrencyIndex());
     p.SetKind(input.Kind());
 
-    for (std::size_t offset : {kHighPriceOffset, kLowPriceOffset, kRefPriceOffset, kCurrentPriceOffset})
+    for (std::size_t offset :
+         {kHighPriceOffset, kLowPriceOffset, kRefPriceOffset, kCurrentPriceOffset})
         copyReal(offset, kPurchasePriceOffset);
     copyReal(kRefRateOffset, kPurchaseRateOffset);
     copyReal(kCurrentRateOffset, kPurchaseRateOffset);
     copyReal(kRefAccruedInterestOffset, kAccruedInterestOffset);
-    for (std::size_t offset : {kHighDateOffset, kLowDateOffset, kRefDateOffset, kCurrentDateOffset,
-                               kSpareDateOffset})
+    for (std::size_t offset :
+         {kHighDateOffset, kLowDateOffset, kRefDateOffset, kCurrentDateOffset, kSpareDateOffset})
         p.SetRawTextAt(offset, 9, purchaseDate);
     return p;
 }

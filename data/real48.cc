@@ -69,7 +69,9 @@ double RoundToReal48(double value) {
     return DecodeReal48(b);
 }
 
-double Real48::ToDouble() const { return DecodeReal48(bytes.data()); }
+double Real48::ToDouble() const {
+    return DecodeReal48(bytes.data());
+}
 
 Real48 Real48::FromDouble(double value) {
     Real48 r;
@@ -83,6 +85,8 @@ Real48 Real48::FromBytes(const std::uint8_t* p) {
     return r;
 }
 
-void Real48::ToBytes(std::uint8_t* p) const { std::memcpy(p, bytes.data(), 6); }
+void Real48::ToBytes(std::uint8_t* p) const {
+    std::memcpy(p, bytes.data(), 6);
+}
 
 }  // namespace falbrix

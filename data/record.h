@@ -25,14 +25,20 @@ struct FieldInfo {
 
 template <std::size_t N>
 class RecordImage {
-public:
+  public:
     static constexpr std::size_t kSize = N;
+
+    RecordImage() : bytes_{} {}
+    // A record from its stored bytes (N of them at data); nothing is zeroed first.
+    explicit RecordImage(const std::uint8_t* data) { std::memcpy(bytes_.data(), data, N); }
 
     std::array<std::uint8_t, N>& Bytes() { return bytes_; }
     const std::array<std::uint8_t, N>& Bytes() const { return bytes_; }
 
     double RealAt(std::size_t offset) const { return DecodeReal48(bytes_.data() + offset); }
-    void SetRealAt(std::size_t offset, double value) { EncodeReal48(value, bytes_.data() + offset); }
+    void SetRealAt(std::size_t offset, double value) {
+        EncodeReal48(value, bytes_.data() + offset);
+    }
 
     std::int16_t Int16At(std::size_t offset) const {
         return static_cast<std::int16_t>(bytes_[offset] | (bytes_[offset + 1] << 8));
@@ -70,7 +76,7 @@ public:
 
     friend bool operator==(const RecordImage&, const RecordImage&) = default;
 
-protected:
+  protected:
     // Index into a Real48 array field; an index from a damaged record (a kind
     // out of range, say) is held inside the array instead of reading past it.
     static constexpr std::size_t Slot(int index, std::size_t width) {
@@ -78,34 +84,56 @@ protected:
         return static_cast<std::size_t>(index < 0 ? 0 : index > last ? last : index);
     }
 
-    std::array<std::uint8_t, N> bytes_{};
+    std::array<std::uint8_t, N> bytes_;
 };
 
 // Accessors generated from a field list X(type, Name, offset, width).
-#define FALBRIX_FIELD_ACCESSORS(type, Name, offset, width) FALBRIX_ACCESSOR_##type(Name, offset, width)
-#define FALBRIX_ACCESSOR_Text(Name, offset, width)                                      \
-    static constexpr std::size_t k##Name##Offset = offset;                              \
-    std::string Name() const { return TextAt(offset, width); }                          \
-    bool Set##Name(std::string_view utf8) { return SetTextAt(offset, width, utf8); }
+#define FALBRIX_FIELD_ACCESSORS(type, Name, offset, width) \
+    FALBRIX_ACCESSOR_##type(Name, offset, width)
+#define FALBRIX_ACCESSOR_Text(Name, offset, width)         \
+    static constexpr std::size_t k##Name##Offset = offset; \
+    std::string Name() const {                             \
+        return TextAt(offset, width);                      \
+    }                                                      \
+    bool Set##Name(std::string_view utf8) {                \
+        return SetTextAt(offset, width, utf8);             \
+    }
 #define FALBRIX_ACCESSOR_Date(Name, offset, width) FALBRIX_ACCESSOR_Text(Name, offset, width)
-#define FALBRIX_ACCESSOR_Real(Name, offset, width)          \
-    static constexpr std::size_t k##Name##Offset = offset;  \
-    double Name() const { return RealAt(offset); }          \
-    void Set##Name(double value) { SetRealAt(offset, value); }
-#define FALBRIX_ACCESSOR_RealArray(Name, offset, width)                                 \
-    static constexpr std::size_t k##Name##Offset = offset;                              \
-    double Name(int index) const { return RealAt(offset + 6 * Slot(index, width)); }    \
-    void Set##Name(int index, double value) { SetRealAt(offset + 6 * Slot(index, width), value); }
-#define FALBRIX_ACCESSOR_Int16(Name, offset, width)         \
-    static constexpr std::size_t k##Name##Offset = offset;  \
-    std::int16_t Name() const { return Int16At(offset); }   \
-    void Set##Name(std::int16_t value) { SetInt16At(offset, value); }
-#define FALBRIX_ACCESSOR_Byte(Name, offset, width)             \
-    static constexpr std::size_t k##Name##Offset = offset;     \
-    std::uint8_t Name() const { return bytes_[offset]; }       \
-    void Set##Name(std::uint8_t value) { bytes_[offset] = value; }
+#define FALBRIX_ACCESSOR_Real(Name, offset, width)         \
+    static constexpr std::size_t k##Name##Offset = offset; \
+    double Name() const {                                  \
+        return RealAt(offset);                             \
+    }                                                      \
+    void Set##Name(double value) {                         \
+        SetRealAt(offset, value);                          \
+    }
+#define FALBRIX_ACCESSOR_RealArray(Name, offset, width)    \
+    static constexpr std::size_t k##Name##Offset = offset; \
+    double Name(int index) const {                         \
+        return RealAt(offset + 6 * Slot(index, width));    \
+    }                                                      \
+    void Set##Name(int index, double value) {              \
+        SetRealAt(offset + 6 * Slot(index, width), value); \
+    }
+#define FALBRIX_ACCESSOR_Int16(Name, offset, width)        \
+    static constexpr std::size_t k##Name##Offset = offset; \
+    std::int16_t Name() const {                            \
+        return Int16At(offset);                            \
+    }                                                      \
+    void Set##Name(std::int16_t value) {                   \
+        SetInt16At(offset, value);                         \
+    }
+#define FALBRIX_ACCESSOR_Byte(Name, offset, width)         \
+    static constexpr std::size_t k##Name##Offset = offset; \
+    std::uint8_t Name() const {                            \
+        return bytes_[offset];                             \
+    }                                                      \
+    void Set##Name(std::uint8_t value) {                   \
+        bytes_[offset] = value;                            \
+    }
 
-#define FALBRIX_FIELD_INFO(type, Name, offset, width) FieldInfo{#Name, FieldType::type, offset, width},
+#define FALBRIX_FIELD_INFO(type, Name, offset, width) \
+    FieldInfo{#Name, FieldType::type, offset, width},
 
 // True when the fields follow each other without gap or overlap and fill the record.
 template <class Fields>

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/large_block_allocator.h"
+
 namespace falbrix {
 
 // Counts are stored as signed 16-bit numbers, which bounds every list.
@@ -15,11 +17,13 @@ inline constexpr std::int16_t kDefaultDelta = 10;
 
 template <class Item>
 class RecordList {
-public:
+  public:
+    using ItemVector = std::vector<Item, LargeBlockAllocator<Item>>;
+
     int Count() const { return static_cast<int>(items_.size()); }
     bool Empty() const { return items_.empty(); }
     const Item& At(int index) const { return items_[static_cast<std::size_t>(index)]; }
-    const std::vector<Item>& Items() const { return items_; }
+    const ItemVector& Items() const { return items_; }
 
     std::int16_t Current() const { return current_; }
     bool AddMode() const { return addMode_; }
@@ -88,8 +92,8 @@ public:
     }
 
     // For the file reader: the stored state, items in file order, unsorted.
-    void Restore(std::vector<Item> items, std::int16_t limit, std::int16_t delta,
-                 std::int16_t current, bool addMode) {
+    void Restore(ItemVector items, std::int16_t limit, std::int16_t delta, std::int16_t current,
+                 bool addMode) {
         items_ = std::move(items);
         limit_ = limit;
         delta_ = delta;
@@ -99,7 +103,7 @@ public:
 
     friend bool operator==(const RecordList&, const RecordList&) = default;
 
-private:
+  private:
     bool CursorValid() const { return current_ >= 0 && current_ < Count(); }
 
     void Insert(const Item& item) {
@@ -110,7 +114,7 @@ private:
         items_.insert(items_.begin() + InsertionIndex(item), item);
     }
 
-    std::vector<Item> items_;
+    ItemVector items_;
     std::int16_t limit_ = kDefaultLimit;
     std::int16_t delta_ = kDefaultDelta;
     std::int16_t current_ = 0;

@@ -37,7 +37,7 @@ struct ReadStatus {
 };
 
 class ByteWriter {
-public:
+  public:
     void Int16(std::int16_t value) {
         const auto u = static_cast<std::uint16_t>(value);
         bytes_.push_back(static_cast<std::uint8_t>(u & 0xFF));
@@ -45,18 +45,20 @@ public:
     }
     void Type(StoredType type) { Int16(static_cast<std::int16_t>(type)); }
     void Byte(std::uint8_t value) { bytes_.push_back(value); }
-    void Bytes(std::span<const std::uint8_t> data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
+    void Bytes(std::span<const std::uint8_t> data) {
+        bytes_.insert(bytes_.end(), data.begin(), data.end());
+    }
     void Reserve(std::size_t n) { bytes_.reserve(n); }
     const std::vector<std::uint8_t>& Data() const { return bytes_; }
     std::vector<std::uint8_t> Take() { return std::move(bytes_); }
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
 };
 
 // Reads from a byte image; every read checks the bytes left first.
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const std::uint8_t> data) : data_(data) {}
 
     std::size_t Offset() const { return pos_; }
@@ -81,7 +83,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::span<const std::uint8_t> data_;
     std::size_t pos_ = 0;
 };

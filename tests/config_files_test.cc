@@ -11,10 +11,10 @@
 namespace falbrix {
 namespace {
 
-std::vector<std::uint8_t> FileBytes(const std::string& path) {
-    std::vector<std::uint8_t> out;
-    EXPECT_EQ(ReadWholeFile(path, 1 << 20, out), FileReadError::kNone) << path;
-    return out;
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    FileBytes bytes;
+    EXPECT_EQ(ReadWholeFile(path, 1 << 20, bytes), FileReadError::kNone) << path;
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -24,8 +24,9 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 TEST(ConfigFiles, FirstStartInAnEmptyDirectoryCreatesBothFiles) {
     testing::TempDir dir;
     const ProgramData data = StartupData(dir.Path());
-    EXPECT_EQ(FileBytes(dir.File("Waehrung.W10")), testing::FromHex(testing::kDefaultCurrencyFileHex));
-    EXPECT_EQ(FileBytes(dir.File("Falkonf.cfg")), (std::vector<std::uint8_t>{0x68, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(ReadBytes(dir.File("Waehrung.W10")),
+              testing::FromHex(testing::kDefaultCurrencyFileHex));
+    EXPECT_EQ(ReadBytes(dir.File("Falkonf.cfg")), (std::vector<std::uint8_t>{0x68, 0, 0, 0, 1, 0}));
     EXPECT_EQ(data.currencies.Name(10), "Öst. Schilling");
     EXPECT_EQ(data.currencies.Code(1), "US$");
     EXPECT_EQ(data.currencies.Rate(4), RoundToReal48(0.01267));
@@ -68,7 +69,7 @@ TEST(ConfigFiles, DamagedFilesAreRepaired) {
         WriteBytes(dir.File("Falkonf.cfg"), c.settings);
         const ProgramData data = StartupData(dir.Path());
         EXPECT_EQ(data.settings.FontSize, c.fontSize);
-        EXPECT_EQ(FileBytes(dir.File("Falkonf.cfg")), c.expectedSettings);
+        EXPECT_EQ(ReadBytes(dir.File("Falkonf.cfg")), c.expectedSettings);
     }
 }
 
@@ -84,7 +85,7 @@ TEST(ConfigFiles, ACurrencyFileThatEndsEarlyKeepsWhatWasRead) {
     EXPECT_EQ(data.currencies.Name(0), "Euro");
     EXPECT_EQ(data.currencies.Name(1), "US-Dollar");
     EXPECT_EQ(data.currencies.Name(5), "Brit. Pfund");  // the unread part keeps the defaults
-    EXPECT_EQ(FileBytes(dir.File("Waehrung.W10")).size(), 542u);
+    EXPECT_EQ(ReadBytes(dir.File("Waehrung.W10")).size(), 542u);
 }
 
 TEST(ConfigFiles, AnchoredToTheDirectoryOfTheStart) {
@@ -96,7 +97,7 @@ TEST(ConfigFiles, AnchoredToTheDirectoryOfTheStart) {
     std::filesystem::current_path(dir.File("elsewhere"));
     EXPECT_TRUE(SaveSettings(data.config.SettingsFile(), ProgramSettings{1, 1}));
     std::filesystem::current_path(previous);
-    EXPECT_EQ(FileBytes(dir.File("Falkonf.cfg")), (std::vector<std::uint8_t>{0x68, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(ReadBytes(dir.File("Falkonf.cfg")), (std::vector<std::uint8_t>{0x68, 0, 1, 0, 1, 0}));
     EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere/Falkonf.cfg")));
 }
 

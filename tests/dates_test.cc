@@ -53,15 +53,15 @@ struct PeriodCase {
 
 const PeriodCase kPeriods[] = {
     {"31.01.93", "01.03.93", 31, 0, 1},
-    {"15.06.93", "14.12.93", 179, 0, 5},      // not yet six full months
+    {"15.06.93", "14.12.93", 179, 0, 5},  // not yet six full months
     {"15.06.93", "15.12.93", 180, 0, 6},
-    {"15.06.98", "14.01.03", 1649, 4, 6},     // across 2000
+    {"15.06.98", "14.01.03", 1649, 4, 6},  // across 2000
     {"01.01.99", "01.01.00", 360, 1, 0},
     {"10.05.93", "10.05.93", 0, 0, 0},
-    {"10.05.93", "09.05.93", 29, 0, -1},      // backwards: days count, months go to -1
+    {"10.05.93", "09.05.93", 29, 0, -1},  // backwards: days count, months go to -1
     {"01.06.94", "01.01.93", 0, 0, 0},
     {"20.03.93", "10.03.94", 350, 0, 11},
-    {"15.03.93", "10.03.94", 355, 0, 11},     // months equal, day not reached: 1 year, -1 month
+    {"15.03.93", "10.03.94", 355, 0, 11},  // months equal, day not reached: 1 year, -1 month
     {"31.05.93", "31.07.93", 60, 0, 2},
 };
 
@@ -87,7 +87,8 @@ TEST(Dates, HoldingOfAPositionRunsFromPurchaseToCurrentDate) {
 }
 
 TEST(Dates, DateShape) {
-    for (const char* good : {"99.99.99", "", "01.01.93", "31.02.93"}) EXPECT_TRUE(IsDateShape(good)) << good;
+    for (const char* good : {"99.99.99", "", "01.01.93", "31.02.93"})
+        EXPECT_TRUE(IsDateShape(good)) << good;
     for (const char* bad : {"1.2.93", "01.01.9", "01-01-93", "01.01.933", "aa.bb.cc", " 1.01.93"})
         EXPECT_FALSE(IsDateShape(bad)) << bad;
     EXPECT_TRUE(FitsDatePicture("12.0"));

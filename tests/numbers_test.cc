@@ -19,7 +19,7 @@ const FixedCase kFixed[] = {
     {-0.004, 10, 2, "     -0.00"},
     {0.0, 6, 2, "  0.00"},
     {-75.0, 9, 2, "   -75.00"},
-    {2.5, 1, 0, "3"},      // halfway away from zero
+    {2.5, 1, 0, "3"},  // halfway away from zero
     {-2.5, 1, 0, "-3"},
     {0.125, 1, 2, "0.13"},  // exactly halfway in binary
     {0.115, 1, 2, "0.12"},  // a little above 0.115 in binary
@@ -37,7 +37,9 @@ TEST(NumberText, FixedAndCompact) {
     }
 }
 
-TEST(NumberText, RemoveBlanksEverywhere) { EXPECT_EQ(RemoveBlanks(" 1 2 . 5 "), "12.5"); }
+TEST(NumberText, RemoveBlanksEverywhere) {
+    EXPECT_EQ(RemoveBlanks(" 1 2 . 5 "), "12.5");
+}
 
 TEST(NumberText, NormalizeDecimalOnlyFirstSixteen) {
     std::string short_text = "12,5";
@@ -58,35 +60,14 @@ struct ReadCase {
 };
 
 const ReadCase kRead[] = {
-    {"12.5", true, 12.5},
-    {"  -3.5", true, -3.5},
-    {"+7", true, 7},
-    {"1.000", true, 1.0},
-    {"1E3", true, 1000},
-    {"2.5e-2", true, 0.025},
-    {"1e+63", true, 1e63},
-    {"1e-63", true, 1e-63},
-    {".5", true, 0.5},
-    {"5.", true, 5.0},
-    {"-.25", true, -0.25},
-    {"", false, 0},
-    {"   ", false, 0},
-    {"12 ", false, 0},
-    {"1.000.5", false, 0},
-    {"1 000", false, 0},
+    {"12.5", true, 12.5}, {"  -3.5", true, -3.5},  {"+7", true, 7},       {"1.000", true, 1.0},
+    {"1E3", true, 1000},  {"2.5e-2", true, 0.025}, {"1e+63", true, 1e63}, {"1e-63", true, 1e-63},
+    {".5", true, 0.5},    {"5.", true, 5.0},       {"-.25", true, -0.25}, {"", false, 0},
+    {"   ", false, 0},    {"12 ", false, 0},       {"1.000.5", false, 0}, {"1 000", false, 0},
     {"12,5", false, 0},  // NumberEntry normalises first; ReadNumber alone refuses
-    {"abc", false, 0},
-    {"12a", false, 0},
-    {".", false, 0},
-    {"-", false, 0},
-    {"1e", false, 0},
-    {"1e64", false, 0},
-    {"1e-64", false, 0},
-    {"e5", false, 0},
-    {"--1", false, 0},
-    {"0x10", false, 0},
-    {"inf", false, 0},
-    {"nan", false, 0},
+    {"abc", false, 0},    {"12a", false, 0},       {".", false, 0},       {"-", false, 0},
+    {"1e", false, 0},     {"1e64", false, 0},      {"1e-64", false, 0},   {"e5", false, 0},
+    {"--1", false, 0},    {"0x10", false, 0},      {"inf", false, 0},     {"nan", false, 0},
 };
 
 TEST(NumberText, ReadNumber) {

@@ -77,7 +77,8 @@ TEST(PortfolioFile, RoundTripsByteForByte) {
 
 TEST(PortfolioFile, ListsKeepFileOrderEvenWhenUnsorted) {
     PortfolioFileContent c;
-    c.portfolio.positions.Restore({MakePosition(2, "Z", 1), MakePosition(0, "A", 1)}, 100, 10, 0, false);
+    c.portfolio.positions.Restore({MakePosition(2, "Z", 1), MakePosition(0, "A", 1)}, 100, 10, 0,
+                                  false);
     PortfolioFileContent read;
     ASSERT_TRUE(DecodePortfolioFile(EncodePortfolioFile(FileVersion{}, c), 1, read).ok());
     EXPECT_EQ(read.portfolio.positions.At(0).Title(), "Z");
@@ -97,7 +98,7 @@ TEST(PortfolioFile, HundredAndOnePositionsWriteLimit110) {
 
 // Damaged files, by mutation of a good image (after LevelDB's log tests).
 class DamagedFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { image_ = EncodePortfolioFile(FileVersion{}, Sample()); }
 
     static void SetInt16(Image& image, std::size_t at, std::int16_t v) {
@@ -127,20 +128,28 @@ TEST_F(DamagedFile, FailsCleanlyAndLeavesTheTargetAlone) {
         {"portfolio type wrong", [](Image& i) { SetInt16(i, 4, 103); }, Code::kDamaged},
         {"negative count", [](Image& i) { SetInt16(i, 6, -1); }, Code::kDamaged},
         {"limit below count", [](Image& i) { SetInt16(i, 8, 3); }, Code::kDamaged},
-        {"count beyond the bytes left", [](Image& i) { SetInt16(i, 6, 32767), SetInt16(i, 8, 32767); },
-         Code::kDamaged},
+        {"count beyond the bytes left",
+         [](Image& i) { SetInt16(i, 6, 32767), SetInt16(i, 8, 32767); }, Code::kDamaged},
         {"item type 0 (nil)", [](Image& i) { SetInt16(i, 12, 0); }, Code::kDamaged},
-        {"item type 106 in the position list", [](Image& i) { SetInt16(i, 12 + 294, 106); }, Code::kDamaged},
+        {"item type 106 in the position list", [](Image& i) { SetInt16(i, 12 + 294, 106); },
+         Code::kDamaged},
         {"unregistered item type", [](Image& i) { SetInt16(i, 12, 999); }, Code::kDamaged},
         {"transaction list type wrong", [t](Image& i) { SetInt16(i, t, 101); }, Code::kDamaged},
-        {"position type in the spare list", [s](Image& i) { SetInt16(i, s + 8, 100); }, Code::kDamaged},
+        {"position type in the spare list", [s](Image& i) { SetInt16(i, s + 8, 100); },
+         Code::kDamaged},
         {"spare list type wrong", [s](Image& i) { SetInt16(i, s, 105); }, Code::kDamaged},
         {"cut inside a position", [](Image& i) { i.resize(12 + 294 * 2 + 100); }, Code::kDamaged},
-        {"cut inside the header", [](Image& i) { i.resize(12 + 294 * 4 + 4 + 200); }, Code::kDamaged},
-        {"cut before the cursor of the spare list", [](Image& i) { i.resize(i.size() - 2); }, Code::kDamaged},
+        {"cut inside the header", [](Image& i) { i.resize(12 + 294 * 4 + 4 + 200); },
+         Code::kDamaged},
+        {"cut before the cursor of the spare list", [](Image& i) { i.resize(i.size() - 2); },
+         Code::kDamaged},
         {"cut by one byte", [](Image& i) { i.pop_back(); }, Code::kDamaged},
         {"one byte too many", [](Image& i) { i.push_back(0); }, Code::kDamaged},
-        {"a second spare list behind", [](Image& i) { i.insert(i.end(), {0x6B, 0, 0, 0}); }, Code::kDamaged},
+        {"a second spare list behind",
+         [](Image& i) {
+             i.insert(i.end(), {0x6B, 0, 0, 0});
+         },
+         Code::kDamaged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +188,8 @@ TEST(PortfolioFileOnDisk, WriteReadAndRefuseMissing) {
     PortfolioFileContent read;
     ASSERT_TRUE(ReadPortfolioFile(path, 1, read).ok());
     EXPECT_EQ(read, original);
-    EXPECT_EQ(ReadPortfolioFile(dir.File("missing.fbq"), 1, read).code, ReadStatus::Code::kCannotOpen);
+    EXPECT_EQ(ReadPortfolioFile(dir.File("missing.fbq"), 1, read).code,
+              ReadStatus::Code::kCannotOpen);
     EXPECT_EQ(ReadPortfolioFile(dir.Path(), 1, read).code, ReadStatus::Code::kCannotOpen);
 }
 
@@ -197,7 +207,8 @@ TEST(PortfolioFileOnDisk, FailedWriteLeavesTheOldFile) {
     EXPECT_EQ(std::filesystem::file_size(path), before);
     // No temporary files are left behind.
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        ++entries;
     EXPECT_EQ(entries, 2);
 }
 

@@ -15,7 +15,8 @@ Position Make(std::int16_t kind, const char* title, double nominal = 1) {
 
 std::vector<std::string> Titles(const PositionList& list) {
     std::vector<std::string> out;
-    for (const Position& p : list.Items()) out.push_back(p.Title() + "/" + std::to_string(p.Kind()));
+    for (const Position& p : list.Items())
+        out.push_back(p.Title() + "/" + std::to_string(p.Kind()));
     return out;
 }
 
@@ -32,7 +33,9 @@ TEST(PositionList, SortOrder) {
     };
     const Case cases[] = {
         {"kind before title", {{2, "Anleihe"}, {0, "Zucker"}}, {"Zucker/0", "Anleihe/2"}},
-        {"bond bought first still after share of same title", {{2, "BASF"}, {0, "BASF"}}, {"BASF/0", "BASF/2"}},
+        {"bond bought first still after share of same title",
+         {{2, "BASF"}, {0, "BASF"}},
+         {"BASF/0", "BASF/2"}},
         {"upper case before lower case", {{0, "Bayer"}, {0, "BASF"}}, {"BASF/0", "Bayer/0"}},
         {"shorter title first", {{0, "Bayer AG"}, {0, "Bayer"}}, {"Bayer/0", "Bayer AG/0"}},
         {"umlauts after z", {{0, "Ökobank"}, {0, "zeta"}}, {"zeta/0", "Ökobank/0"}},
@@ -158,7 +161,7 @@ TEST(PositionList, LimitGrowsByDelta) {
 
 TEST(PositionList, RefusesToGrowPastTheFileBound) {
     PositionList list;
-    std::vector<Position> items(kMaxListItems, Make(0, "S"));
+    PositionList::ItemVector items(kMaxListItems, Make(0, "S"));
     list.Restore(items, kMaxListItems, 10, 0, false);
     list.SetAddMode();
     EXPECT_FALSE(list.Put(Make(0, "T"), true));
@@ -200,14 +203,17 @@ TEST(Position, ConstructionFromPurchaseInput) {
     EXPECT_EQ(p.PurchaseFees(), 12.5);
     EXPECT_EQ(p.StopPrice(), input.StopPrice());
     EXPECT_EQ(p.CurrencyIndex(), 1);
-    for (double v : {p.HighPrice(), p.LowPrice(), p.RefPrice(), p.CurrentPrice()}) EXPECT_EQ(v, 115);
+    for (double v : {p.HighPrice(), p.LowPrice(), p.RefPrice(), p.CurrentPrice()})
+        EXPECT_EQ(v, 115);
     EXPECT_EQ(p.RefRate(), 1.5);
     EXPECT_EQ(p.CurrentRate(), 1.5);
     EXPECT_EQ(p.RefAccruedInterest(), 3);
-    for (const std::string& d : {p.HighDate(), p.LowDate(), p.RefDate(), p.CurrentDate(), p.SpareDate()})
+    for (const std::string& d :
+         {p.HighDate(), p.LowDate(), p.RefDate(), p.CurrentDate(), p.SpareDate()})
         EXPECT_EQ(d, "15.03.93");
-    for (double v : {p.SaleFees(), p.Income(), p.RefIncome(), p.WithholdingTax(), p.TaxCredit(),
-                     p.Reserved1(), p.LimitFees(), p.MergeMark(), p.Spare1(), p.Spare2(), p.Spare3()})
+    for (double v :
+         {p.SaleFees(), p.Income(), p.RefIncome(), p.WithholdingTax(), p.TaxCredit(), p.Reserved1(),
+          p.LimitFees(), p.MergeMark(), p.Spare1(), p.Spare2(), p.Spare3()})
         EXPECT_EQ(v, 0);
 
     PositionList list;

@@ -52,7 +52,8 @@ int Dump(const std::string& path) {
         }
         case StoredType::kCurrencyTable: {
             CurrencyTable table = CurrencyTable::Defaults();
-            if (!LoadCurrencyTable(path, table).ok) return Fail(path + ": currency table ends early");
+            if (!LoadCurrencyTable(path, table).ok)
+                return Fail(path + ": currency table ends early");
             std::cout << CurrencyTableJson(table).dump(2) << "\n";
             return 0;
         }
@@ -62,7 +63,8 @@ int Dump(const std::string& path) {
             std::cout << SettingsJson(settings).dump(2) << "\n";
             return 0;
         }
-        default: return Fail(path + ": not a portfolio, currency or settings file");
+        default:
+            return Fail(path + ": not a portfolio, currency or settings file");
     }
 }
 

@@ -14,16 +14,25 @@ Json RecordJson(const Record& record) {
     for (const FieldInfo& f : Record::kFields) {
         switch (f.type) {
             case FieldType::Text:
-            case FieldType::Date: j[f.name] = record.TextAt(f.offset, f.width); break;
-            case FieldType::Real: j[f.name] = record.RealAt(f.offset); break;
+            case FieldType::Date:
+                j[f.name] = record.TextAt(f.offset, f.width);
+                break;
+            case FieldType::Real:
+                j[f.name] = record.RealAt(f.offset);
+                break;
             case FieldType::RealArray: {
                 Json values = Json::array();
-                for (std::size_t at = 0; at < f.width; at += 6) values.push_back(record.RealAt(f.offset + at));
+                for (std::size_t at = 0; at < f.width; at += 6)
+                    values.push_back(record.RealAt(f.offset + at));
                 j[f.name] = values;
                 break;
             }
-            case FieldType::Int16: j[f.name] = record.Int16At(f.offset); break;
-            case FieldType::Byte: j[f.name] = record.Bytes()[f.offset]; break;
+            case FieldType::Int16:
+                j[f.name] = record.Int16At(f.offset);
+                break;
+            case FieldType::Byte:
+                j[f.name] = record.Bytes()[f.offset];
+                break;
         }
     }
     return j;
@@ -31,8 +40,10 @@ Json RecordJson(const Record& record) {
 
 template <class Item>
 Json ListHead(const RecordList<Item>& list) {
-    return Json{{"Count", list.Count()},     {"Limit", list.Limit()},
-                {"Delta", list.Delta()},     {"Current", list.Current()},
+    return Json{{"Count", list.Count()},
+                {"Limit", list.Limit()},
+                {"Delta", list.Delta()},
+                {"Current", list.Current()},
                 {"AddMode", list.AddMode()}};
 }
 
@@ -56,8 +67,12 @@ std::string Hex(const std::uint8_t* data, std::size_t n) {
 
 }  // namespace
 
-Json PositionJson(const Position& position) { return RecordJson(position); }
-Json HeaderJson(const PortfolioHeader& header) { return RecordJson(header); }
+Json PositionJson(const Position& position) {
+    return RecordJson(position);
+}
+Json HeaderJson(const PortfolioHeader& header) {
+    return RecordJson(header);
+}
 
 Json PortfolioFileJson(const FileVersion& version, const PortfolioFileContent& content) {
     Json portfolio = PositionsJson(content.portfolio.positions);
@@ -78,7 +93,8 @@ Json PortfolioFileJson(const FileVersion& version, const PortfolioFileContent& c
 Json CurrencyTableJson(const CurrencyTable& table) {
     Json rows = Json::array();
     for (int row = 0; row < kCurrencyRows; ++row)
-        rows.push_back(Json{{"Name", table.Name(row)}, {"Code", table.Code(row)}, {"Rate", table.Rate(row)}});
+        rows.push_back(
+            Json{{"Name", table.Name(row)}, {"Code", table.Code(row)}, {"Rate", table.Rate(row)}});
     return Json{{"CurrencyTable", std::move(rows)}};
 }
 

@@ -10,7 +10,8 @@ namespace falbrix {
 
 nlohmann::ordered_json PositionJson(const Position& position);
 nlohmann::ordered_json HeaderJson(const PortfolioHeader& header);
-nlohmann::ordered_json PortfolioFileJson(const FileVersion& version, const PortfolioFileContent& content);
+nlohmann::ordered_json PortfolioFileJson(const FileVersion& version,
+                                         const PortfolioFileContent& content);
 nlohmann::ordered_json CurrencyTableJson(const CurrencyTable& table);
 nlohmann::ordered_json SettingsJson(const ProgramSettings& settings);
 

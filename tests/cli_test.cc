@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "data/file_io.h"
+#include "data/portfolio_file.h"
+#include "data/startup.h"
+#include "temp_dir.h"
+
+namespace falbrix {
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    bool signalled = false;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const std::string& path) {
+    FileBytes bytes;
+    ReadWholeFile(path, 1 << 26, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+Result RunCli(const testing::TempDir& dir, const std::string& args) {
+    const std::string out = dir.File("stdout"), err = dir.File("stderr");
+    const std::string command = "'" FALBRIX_CLI "' " + args + " >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    Result r;
+    r.signalled = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) > 128);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    return r;
+}
+
+TEST(Cli, NewWritesTheEmptyPortfolioAndCheckAcceptsIt) {
+    testing::TempDir dir;
+    const std::string file = dir.File("neu.fbq");
+    ASSERT_EQ(RunCli(dir, "new '" + file + "'").exitCode, 0);
+    EXPECT_EQ(std::filesystem::file_size(file), kEmptyPortfolioFileSize);
+    const Result check = RunCli(dir, "check '" + file + "'");
+    EXPECT_EQ(check.exitCode, 0);
+    EXPECT_EQ(check.out, "ok\n");
+}
+
+TEST(Cli, DumpShowsEveryFieldUnderItsName) {
+    testing::TempDir dir;
+    PortfolioFileContent content;
+    Position p;
+    p.SetTitle("Münchener Rück");
+    p.SetNominal(40);
+    p.SetPurchasePrice(0.85);
+    p.SetPurchaseDate("15.03.93");
+    p.SetKind(2);
+    content.portfolio.positions.SetAddMode();
+    content.portfolio.positions.Put(p, true);
+    SpareEntry spare;
+    spare.Bytes()[0] = 'X';
+    spare.Bytes()[64] = 0xFE;
+    content.spare.Restore({spare}, 100, 10, 0, true);
+    const std::string file = dir.File("depot.fbq");
+    ASSERT_TRUE(WritePortfolioFile(file, FileVersion{}, content));
+
+    const Result dump = RunCli(dir, "dump '" + file + "'");
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    const auto j = nlohmann::json::parse(dump.out);
+    EXPECT_EQ(j["FileVersion"], 1);
+    const auto& portfolio = j["Portfolio"];
+    EXPECT_EQ(portfolio["Count"], 1);
+    EXPECT_EQ(portfolio["Limit"], 100);
+    EXPECT_EQ(portfolio["Delta"], 10);
+    EXPECT_EQ(portfolio["AddMode"], false);
+    const auto& position = portfolio["Positions"][0];
+    EXPECT_EQ(position.size(), Position::kFields.size());
+    EXPECT_EQ(position["Title"], "Münchener Rück");
+    EXPECT_EQ(position["PurchasePrice"].get<double>(), RoundToReal48(0.85));
+    EXPECT_EQ(position["Kind"], 2);
+    EXPECT_EQ(position["PurchaseDate"], "15.03.93");
+    const auto& header = portfolio["Header"];
+    EXPECT_EQ(header.size(), PortfolioHeader::kFields.size());
+    EXPECT_EQ(header["StopLossFactor"].size(), 6u);
+    EXPECT_EQ(header["SaleFeeFactor"][5].get<double>(), RoundToReal48(0.985));
+    EXPECT_EQ(header["AccessPrompt"], 0);
+    EXPECT_EQ(header["HeaderMark"], 66);
+    EXPECT_EQ(header["TradeCurrency"], "DM");
+    EXPECT_EQ(j["TransactionList"]["Positions"].size(), 0u);
+    EXPECT_EQ(j["SpareList"]["AddMode"], true);
+    EXPECT_EQ(j["SpareList"]["Entries"][0]["Name"], "X");
+    const std::string data = j["SpareList"]["Entries"][0]["Data"];
+    EXPECT_EQ(data.size(), 96u);
+    EXPECT_EQ(data.substr(94), "fe");
+}
+
+TEST(Cli, DumpRecognisesTheConfigurationFiles) {
+    testing::TempDir dir;
+    StartupData(dir.Path());
+    const Result currencies = RunCli(dir, "dump '" + dir.File("Waehrung.W10") + "'");
+    ASSERT_EQ(currencies.exitCode, 0) << currencies.err;
+    const auto table = nlohmann::json::parse(currencies.out)["CurrencyTable"];
+    ASSERT_EQ(table.size(), 20u);
+    EXPECT_EQ(table[10]["Name"], "Öst. Schilling");
+    EXPECT_EQ(table[10]["Code"], "ÖS");
+    EXPECT_EQ(table[1]["Rate"].get<double>(), RoundToReal48(1.6135));
+    const Result settings = RunCli(dir, "dump '" + dir.File("Falkonf.cfg") + "'");
+    ASSERT_EQ(settings.exitCode, 0) << settings.err;
+    EXPECT_EQ(nlohmann::json::parse(settings.out),
+              nlohmann::json::parse(R"({"ProgramSettings": {"FontSize": 0, "DataVersion": 1}})"));
+}
+
+TEST(Cli, ErrorsGoToStderrWithStatusOne) {
+    testing::TempDir dir;
+    std::vector<std::uint8_t> damaged = EncodePortfolioFile(FileVersion{}, PortfolioFileContent{});
+    damaged[6] = 0xFF;  // count -1
+    damaged[7] = 0xFF;
+    ASSERT_TRUE(WriteFileAtomically(dir.File("bad.fbq"), damaged));
+    ASSERT_TRUE(WriteFileAtomically(dir.File("short.cfg"), std::vector<std::uint8_t>{0x68, 0, 1}));
+    const std::string cases[] = {
+        "check '" + dir.File("bad.fbq") + "'",
+        "dump '" + dir.File("bad.fbq") + "'",
+        "check '" + dir.File("missing.fbq") + "'",
+        "dump '" + dir.File("short.cfg") + "'",
+        "dump '" + dir.Path() + "'",
+        "new '" + dir.File("no/such/dir.fbq") + "'",
+        "frobnicate x",
+        "",
+    };
+    for (const std::string& args : cases) {
+        SCOPED_TRACE(args);
+        const Result r = RunCli(dir, args);
+        EXPECT_FALSE(r.signalled);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_FALSE(r.err.empty());
+    }
+}
+
+}  // namespace
+}  // namespace falbrix
