@@ -7,7 +7,7 @@
 #include "data/file_io.h"
 #include "data/portfolio_file.h"
 #include "reference_images.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace falbrix {
 namespace {

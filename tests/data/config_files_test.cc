@@ -6,7 +6,7 @@
 #include "data/file_io.h"
 #include "data/startup.h"
 #include "reference_images.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace falbrix {
 namespace {
