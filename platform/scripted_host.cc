@@ -1,0 +1,243 @@
+#include "platform/scripted_host.h"
+
+namespace falbrix::platform {
+
+namespace {
+
+const char* IconName(Icon icon) {
+    switch (icon) {
+        case Icon::Stop:
+            return "stop";
+        case Icon::Exclamation:
+            return "exclamation";
+        case Icon::Information:
+            return "information";
+        case Icon::Question:
+            return "question";
+    }
+    return "?";
+}
+
+}  // namespace
+
+std::string DescribeMessage(const MessageSpec& m) {
+    return "[" + std::string(IconName(m.icon)) +
+           (m.buttons == Buttons::YesNo ? ", yes/no" : ", ok") + "] \"" + m.caption + "\": \"" +
+           m.text + "\"";
+}
+
+DialogScript& DialogScript::Type(int id, std::string text) {
+    actions_.push_back([id, text](Window& w) { w.UserType(id, text); });
+    return *this;
+}
+DialogScript& DialogScript::Focus(int id) {
+    actions_.push_back([id](Window& w) { w.UserFocus(id); });
+    return *this;
+}
+DialogScript& DialogScript::Press(int id) {
+    actions_.push_back([id](Window& w) { w.UserClick(id); });
+    return *this;
+}
+DialogScript& DialogScript::Select(int id, int index) {
+    actions_.push_back([id, index](Window& w) { w.UserSelect(id, index); });
+    return *this;
+}
+DialogScript& DialogScript::DoubleClick(int id) {
+    actions_.push_back([id](Window& w) { w.UserDoubleClick(id); });
+    return *this;
+}
+DialogScript& DialogScript::Tab() {
+    actions_.push_back([](Window& w) { w.UserTab(); });
+    return *this;
+}
+DialogScript& DialogScript::Menu(int id) {
+    actions_.push_back([id](Window& w) { w.UserMenu(id); });
+    return *this;
+}
+DialogScript& DialogScript::Escape() {
+    actions_.push_back([](Window& w) { w.UserCancel(); });
+    return *this;
+}
+DialogScript& DialogScript::Check(std::function<void(Window&)> check) {
+    actions_.push_back(std::move(check));
+    return *this;
+}
+
+ScriptedHost::ScriptedHost(FailureHandler onFailure) : onFailure_(std::move(onFailure)) {}
+
+ScriptedHost::~ScriptedHost() {
+    Verify();
+}
+
+void ScriptedHost::Fail(const std::string& what) {
+    onFailure_(what);
+}
+
+DialogScript& ScriptedHost::ExpectDialog(std::string templateName) {
+    auto script = std::make_unique<DialogScript>();
+    DialogScript& ref = *script;
+    steps_.push_back(DialogStep{std::move(templateName), std::move(script)});
+    return ref;
+}
+
+void ScriptedHost::ExpectMessage(MessageSpec message, Answer answer) {
+    steps_.push_back(MessageStep{std::move(message), answer});
+}
+
+void ScriptedHost::ExpectOpenFile(std::string caption, std::optional<std::string> answer) {
+    steps_.push_back(FileStep{false, std::move(caption), std::move(answer)});
+}
+
+void ScriptedHost::ExpectSaveFile(std::string caption, std::optional<std::string> answer) {
+    steps_.push_back(FileStep{true, std::move(caption), std::move(answer)});
+}
+
+void ScriptedHost::ExpectHelp(std::string helpFile) {
+    steps_.push_back(HelpStep{std::move(helpFile)});
+}
+
+void ScriptedHost::ExpectPrinterSetup() {
+    steps_.push_back(PrinterStep{});
+}
+
+void ScriptedHost::Verify() {
+    while (!steps_.empty()) {
+        Fail("expected but never happened: " + Describe(steps_.front()));
+        steps_.pop_front();
+    }
+}
+
+std::string ScriptedHost::Describe(const Step& step) {
+    struct {
+        std::string operator()(const DialogStep& s) const { return "dialog " + s.templateName; }
+        std::string operator()(const MessageStep& s) const {
+            return "message " + DescribeMessage(s.message);
+        }
+        std::string operator()(const FileStep& s) const {
+            return std::string(s.save ? "save" : "open") + " file dialog \"" + s.caption + "\"";
+        }
+        std::string operator()(const HelpStep& s) const { return "help " + s.file; }
+        std::string operator()(const PrinterStep&) const { return "printer set-up"; }
+    } describe;
+    return std::visit(describe, step);
+}
+
+std::string ScriptedHost::Next() const {
+    return steps_.empty() ? "nothing" : Describe(steps_.front());
+}
+
+int ScriptedHost::Run(Window& window, bool modal) {
+    const std::string& name = window.Template().name;
+    log_.push_back(std::string(modal ? "dialog: " : "main window: ") + name);
+    auto* step = steps_.empty() ? nullptr : std::get_if<DialogStep>(&steps_.front());
+    if (!step || step->templateName != name) {
+        Fail("unexpected dialog " + name + "; expected " + Next());
+        return kIdCancel;
+    }
+    std::unique_ptr<DialogScript> script = std::move(step->script);
+    steps_.pop_front();
+    window.Setup();
+    for (auto& action : script->actions_) {
+        if (window.Ended()) {
+            Fail("dialog " + name + " had ended before all of its script ran");
+            break;
+        }
+        action(window);
+    }
+    if (modal && !window.Ended()) {
+        Fail("dialog " + name + " was still open after its script");
+        window.EndDialog(kIdCancel);
+    }
+    return window.Ended() ? window.Result() : 0;
+}
+
+int ScriptedHost::RunModal(Window& dialog) {
+    return Run(dialog, true);
+}
+
+int ScriptedHost::RunMainWindow(Window& main) {
+    return Run(main, false);
+}
+
+Answer ScriptedHost::MessageBox(Window*, const MessageSpec& message) {
+    log_.push_back("message: " + DescribeMessage(message));
+    messages_.push_back(message);
+    if (autoAnswer_) return message.buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    auto* step = steps_.empty() ? nullptr : std::get_if<MessageStep>(&steps_.front());
+    const Answer fallback = message.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    if (!step) {
+        Fail("unexpected message " + DescribeMessage(message) + "; expected " + Next());
+        return fallback;
+    }
+    const MessageStep expected = *step;
+    steps_.pop_front();
+    if (!(expected.message == message)) {
+        Fail("message " + DescribeMessage(message) + "\n  instead of " +
+             DescribeMessage(expected.message));
+    }
+    const bool fits = message.buttons == Buttons::YesNo
+                          ? expected.answer == Answer::Yes || expected.answer == Answer::No
+                          : expected.answer == Answer::Ok || expected.answer == Answer::Cancel;
+    if (!fits) Fail("the scripted answer does not fit the buttons of " + DescribeMessage(message));
+    return expected.answer;
+}
+
+std::optional<std::string> ScriptedHost::FileDialog(bool save, std::string_view caption,
+                                                    std::string_view proposed) {
+    log_.push_back(std::string(save ? "save" : "open") + " file dialog: \"" + std::string(caption) +
+                   "\" on " + std::string(proposed));
+    fileProposals_.emplace_back(proposed);
+    auto* step = steps_.empty() ? nullptr : std::get_if<FileStep>(&steps_.front());
+    if (!step || step->save != save) {
+        Fail("unexpected " + std::string(save ? "save" : "open") + " file dialog; expected " +
+             Next());
+        return std::nullopt;
+    }
+    if (step->caption != caption)
+        Fail("file dialog caption \"" + std::string(caption) + "\" instead of \"" + step->caption +
+             "\"");
+    auto answer = step->answer;
+    steps_.pop_front();
+    return answer;
+}
+
+std::optional<std::string> ScriptedHost::OpenFileDialog(Window*, std::string_view caption,
+                                                        std::string_view proposed) {
+    return FileDialog(false, caption, proposed);
+}
+
+std::optional<std::string> ScriptedHost::SaveFileDialog(Window*, std::string_view caption,
+                                                        std::string_view proposed) {
+    return FileDialog(true, caption, proposed);
+}
+
+void ScriptedHost::ShowHelp(Window*, std::string_view helpFile) {
+    log_.push_back("help: " + std::string(helpFile));
+    auto* step = steps_.empty() ? nullptr : std::get_if<HelpStep>(&steps_.front());
+    if (!step || step->file != helpFile) {
+        Fail("unexpected help " + std::string(helpFile) + "; expected " + Next());
+        return;
+    }
+    steps_.pop_front();
+}
+
+void ScriptedHost::PrinterSetup(Window*) {
+    log_.push_back("printer set-up");
+    if (steps_.empty() || !std::holds_alternative<PrinterStep>(steps_.front())) {
+        Fail("unexpected printer set-up; expected " + Next());
+        return;
+    }
+    steps_.pop_front();
+}
+
+void ScriptedHost::ShowStartPicture(Window&, std::string_view picture, int milliseconds) {
+    log_.push_back("start picture: " + std::string(picture));
+    startPictures_.emplace_back(std::string(picture), milliseconds);
+}
+
+void ScriptedHost::CloseWindow(Window& window) {
+    log_.push_back("closed: " + window.Template().name);
+    window.EndDialog(0);
+}
+
+}  // namespace falbrix::platform

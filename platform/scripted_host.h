@@ -1,0 +1,120 @@
+// A host for tests: the test queues what happens, in the order the user meets
+// it — which dialog opens and what is typed and pressed in it, how each
+// message box and file dialog is answered — and gets back everything that
+// was shown. Anything unexpected, or a step left over, is reported as a
+// failure through the callback the test supplies.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/window.h"
+
+namespace falbrix::platform {
+
+// What the user does inside one dialog, in order.
+class DialogScript {
+  public:
+    DialogScript& Type(int id, std::string text);  // focus to id, then type (replacing)
+    DialogScript& Focus(int id);
+    DialogScript& Press(int id);  // a click on a button, radio button, check box or picture
+    DialogScript& Select(int id, int index);
+    DialogScript& DoubleClick(int id);
+    DialogScript& Tab();
+    DialogScript& Menu(int id);
+    DialogScript& Escape();
+    // Runs a check (assertions of the test) on the window at this point.
+    DialogScript& Check(std::function<void(Window&)> check);
+
+  private:
+    friend class ScriptedHost;
+    std::vector<std::function<void(Window&)>> actions_;
+};
+
+class ScriptedHost : public Host {
+  public:
+    using FailureHandler = std::function<void(const std::string&)>;
+    explicit ScriptedHost(FailureHandler onFailure);
+    ~ScriptedHost() override;
+
+    // The next modal dialog (or the main window, for RunMainWindow) on this template.
+    DialogScript& ExpectDialog(std::string templateName);
+    void ExpectMessage(MessageSpec message, Answer answer = Answer::Ok);
+    void ExpectOpenFile(std::string caption, std::optional<std::string> answer);
+    void ExpectSaveFile(std::string caption, std::optional<std::string> answer);
+    void ExpectHelp(std::string helpFile);
+    void ExpectPrinterSetup();
+
+    // Answers message boxes with OK (or Yes) without expecting them; only for
+    // tests that look at the messages afterwards (Messages()).
+    void SetAutoAnswer(bool on) { autoAnswer_ = on; }
+
+    // Reports every step not yet used; the destructor does it too.
+    void Verify();
+
+    // Everything shown, in order, as readable lines ("message: ...", "dialog: PASSW").
+    const std::vector<std::string>& Log() const { return log_; }
+    const std::vector<MessageSpec>& Messages() const { return messages_; }
+    // The start pictures shown: name and milliseconds.
+    const std::vector<std::pair<std::string, int>>& StartPictures() const { return startPictures_; }
+
+    int RunModal(Window& dialog) override;
+    int RunMainWindow(Window& main) override;
+    Answer MessageBox(Window* owner, const MessageSpec& message) override;
+    std::optional<std::string> OpenFileDialog(Window* owner, std::string_view caption,
+                                              std::string_view proposed) override;
+    std::optional<std::string> SaveFileDialog(Window* owner, std::string_view caption,
+                                              std::string_view proposed) override;
+    void ShowHelp(Window* owner, std::string_view helpFile) override;
+    void PrinterSetup(Window* owner) override;
+    void ShowStartPicture(Window& over, std::string_view picture, int milliseconds) override;
+    void CloseWindow(Window& window) override;
+
+    // The proposals the file dialogs were opened with, in order.
+    const std::vector<std::string>& FileProposals() const { return fileProposals_; }
+
+  private:
+    struct DialogStep {
+        std::string templateName;
+        std::unique_ptr<DialogScript> script;
+    };
+    struct MessageStep {
+        MessageSpec message;
+        Answer answer;
+    };
+    struct FileStep {
+        bool save;
+        std::string caption;
+        std::optional<std::string> answer;
+    };
+    struct HelpStep {
+        std::string file;
+    };
+    struct PrinterStep {};
+    using Step = std::variant<DialogStep, MessageStep, FileStep, HelpStep, PrinterStep>;
+
+    static std::string Describe(const Step& step);
+    std::string Next() const;
+    int Run(Window& window, bool modal);
+    std::optional<std::string> FileDialog(bool save, std::string_view caption,
+                                          std::string_view proposed);
+    void Fail(const std::string& what);
+
+    FailureHandler onFailure_;
+    bool autoAnswer_ = false;
+    std::deque<Step> steps_;
+    std::vector<std::string> log_;
+    std::vector<MessageSpec> messages_;
+    std::vector<std::pair<std::string, int>> startPictures_;
+    std::vector<std::string> fileProposals_;
+};
+
+std::string DescribeMessage(const MessageSpec& message);
+
+}  // namespace falbrix::platform

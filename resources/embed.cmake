@@ -1,0 +1,17 @@
+# Writes OUTPUT: a C++ table of every file in FILES as a raw string, keyed by
+# its path relative to ROOT. Hex escapes keep any byte exact.
+string(REPLACE "|" ";" FILES "${FILES}")
+set(body "")
+set(entries "")
+set(index 0)
+foreach(file IN LISTS FILES)
+  file(RELATIVE_PATH key ${ROOT} ${file})
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" hexlength)
+  math(EXPR size "${hexlength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" escaped "${hex}")
+  string(APPEND body "const char kData${index}[] = \"${escaped}\";\n")
+  string(APPEND entries "    {\"${key}\", std::string_view(kData${index}, ${size})},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+file(WRITE ${OUTPUT} "// Generated from resources/ at build time.\n#include \"resources/embedded.h\"\n\n#include <utility>\n\nnamespace falbrix::resources {\nnamespace {\n${body}\nconst std::pair<std::string_view, std::string_view> kEntries[] = {\n${entries}    {\"\", {}}};\n}  // namespace\n\nstd::optional<std::string_view> EmbeddedText(std::string_view path) {\n    for (const auto& [key, text] : kEntries)\n        if (!key.empty() && key == path) return text;\n    return std::nullopt;\n}\n\nstd::vector<std::string_view> EmbeddedPaths() {\n    std::vector<std::string_view> out;\n    for (const auto& entry : kEntries)\n        if (!entry.first.empty()) out.push_back(entry.first);\n    return out;\n}\n\n}  // namespace falbrix::resources\n")
