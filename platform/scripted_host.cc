@@ -137,6 +137,7 @@ int ScriptedHost::Run(Window& window, bool modal) {
     std::unique_ptr<DialogScript> script = std::move(step->script);
     steps_.pop_front();
     window.Setup();
+    window.Shown();
     for (auto& action : script->actions_) {
         if (window.Ended()) {
             Fail("dialog " + name + " had ended before all of its script ran");

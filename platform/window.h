@@ -100,8 +100,10 @@ class Window {
     // Escape or the system menu.
     void UserCancel() { Cancel(); }
 
-    // Lifecycle: hosts call Setup once before showing the window.
+    // Lifecycle: hosts call Setup once before showing the window, and Shown
+    // once it is on the screen.
     void Setup() { SetupWindow(); }
+    void Shown() { WindowShown(); }
     bool Ended() const { return ended_; }
     int Result() const { return result_; }
     void EndDialog(int result);
@@ -116,6 +118,7 @@ class Window {
 
   protected:
     virtual void SetupWindow() {}
+    virtual void WindowShown() {}
     virtual void Ok() { EndDialog(kIdOk); }
     virtual void Cancel() { EndDialog(kIdCancel); }
     // A click or menu command other than OK and Cancel.

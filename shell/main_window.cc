@@ -1,0 +1,333 @@
+#include "shell/main_window.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "arithmetic/save_load.h"
+#include "arithmetic/totals.h"
+#include "arithmetic/valuation.h"
+#include "arithmetic/year_end.h"
+#include "data/portfolio_file.h"
+#include "shell/access_code.h"
+#include "shell/list_lines.h"
+
+namespace falbrix::shell {
+
+using platform::Answer;
+using platform::Buttons;
+using platform::Icon;
+
+namespace {
+
+constexpr const char* kDataChanged = "Die Daten wurden geändert !!!";
+constexpr const char* kNoPositions = "Keine Wertpapiere im Depot!";
+constexpr const char* kNoTransactions = "Keine Transaktionen im Depot!";
+constexpr const char* kFileMask = "*.fbq";
+
+// The extension test ignores case, as the old lower-cased paths made it do;
+// the path itself keeps its case, which Linux file systems distinguish.
+bool HasPortfolioExtension(const std::filesystem::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return ext == ".fbq";
+}
+
+}  // namespace
+
+enum class Needs { Nothing, Positions, Transactions };
+enum After : unsigned { kNothing = 0, kRefill = 1, kSetModified = 2 };
+
+struct MainWindow::CommandSpec {
+    int menuId;
+    int buttonId;  // 0: menu only
+    Needs needs;
+    const char* caption;           // of the "nothing there" message
+    bool cursorToSelection;        // the dialog gets the selected position
+    void (MainWindow::*action)();  // nullptr: its dialog is not built yet
+    unsigned after;
+};
+
+// Every menu item and picture button. Commands whose dialogs come later
+// already check what they need, so an empty portfolio answers the same way.
+const MainWindow::CommandSpec* MainWindow::FindCommand(int id) {
+    static const CommandSpec kCommands[] = {
+        {101, 22, Needs::Nothing, nullptr, false, &MainWindow::Load, kNothing},
+        {102, 21, Needs::Nothing, nullptr, false, &MainWindow::Save, kNothing},
+        {103, 0, Needs::Nothing, nullptr, false, &MainWindow::ChangeAccessCode, kNothing},
+        {104, 0, Needs::Nothing, nullptr, false, &MainWindow::NewPortfolio, kNothing},
+        {106, 0, Needs::Nothing, nullptr, false, &MainWindow::Info, kNothing},
+        {24340, 23, Needs::Nothing, nullptr, false, &MainWindow::Exit, kNothing},
+        {201, 25, Needs::Nothing, nullptr, false, nullptr, kRefill | kSetModified},
+        {202, 24, Needs::Positions, "Wertpapiere verkaufen", true, nullptr, kRefill | kSetModified},
+        {203, 28, Needs::Positions, "Kurse aktualisieren", false, nullptr, kRefill | kSetModified},
+        {204, 27, Needs::Positions, "Wertpapiere Einzelauswertung", true, nullptr, kNothing},
+        {205, 0, Needs::Positions, "Einnahmen und Ausgaben", true, nullptr, kRefill | kSetModified},
+        {208, 0, Needs::Positions, "Kursziel ändern", true, nullptr, kRefill | kSetModified},
+        {209, 26, Needs::Positions, "Wertpapiere editieren", true, nullptr, kRefill | kSetModified},
+        {302, 30, Needs::Positions, "Wertpapierposten löschen", true, nullptr,
+         kRefill | kSetModified},
+        {210, 0, Needs::Positions, "Wertpapiere Zusammenfassen", false, nullptr,
+         kRefill | kSetModified},
+        {303, 0, Needs::Nothing, nullptr, false, nullptr, kSetModified},
+        {304, 34, Needs::Positions, "Gewinn-/Verlustbilanz drucken", false, nullptr, kNothing},
+        {306, 0, Needs::Nothing, nullptr, false, nullptr, kSetModified},
+        {307, 0, Needs::Nothing, nullptr, false, nullptr, kSetModified},
+        {308, 0, Needs::Nothing, nullptr, false, &MainWindow::YearEnd, kNothing},
+        {309, 0, Needs::Nothing, nullptr, false, nullptr, kRefill},
+        {401, 0, Needs::Nothing, nullptr, false, nullptr, kRefill},
+        {402, 0, Needs::Transactions, "Transaktionen löschen", false, nullptr,
+         kRefill | kSetModified},
+        {403, 0, Needs::Transactions, "Transaktionen drucken", false, nullptr, kNothing},
+        {501, 0, Needs::Nothing, nullptr, false, &MainWindow::PrinterSetup, kNothing},
+        {502, 0, Needs::Nothing, nullptr, false, nullptr, kRefill},
+        {503, 0, Needs::Nothing, nullptr, false, nullptr, kNothing},
+        {601, 35, Needs::Nothing, nullptr, false, &MainWindow::Help, kNothing},
+        {602, 0, Needs::Nothing, nullptr, false, &MainWindow::HelpOnHelp, kNothing},
+        {0, 20, Needs::Nothing, nullptr, false, nullptr, kNothing},
+        {0, 29, Needs::Nothing, nullptr, false, nullptr, kNothing},
+    };
+    for (const CommandSpec& c : kCommands)
+        if ((c.menuId != 0 && c.menuId == id) || (c.buttonId != 0 && c.buttonId == id)) return &c;
+    return nullptr;
+}
+
+MainWindow::MainWindow(platform::Host& host, ProgramState& state)
+    : Window(host, MainTemplateFor(state.data.settings.FontSize)), state_(state) {
+    SetLimit(id::kHeader, 80);
+    SetLimit(id::kFileName, 79);
+}
+
+void MainWindow::SetupWindow() {
+    host().ShowStartPicture(*this, "Logo", 2000);
+    SetChecked(id::kViewPurchase, true);
+    ShowFileName();
+    RefreshList();
+    modified_ = false;
+}
+
+void MainWindow::WindowShown() {
+    if (!startFile_.empty()) LoadFile(std::exchange(startFile_, {}), fileName_);
+}
+
+void MainWindow::Cancel() {
+    // Escape does not close the main window.
+}
+
+void MainWindow::ShowHeader() {
+    SetText(id::kHeader, ListHeader(viewMode_));
+}
+
+void MainWindow::ShowFileName() {
+    SetText(id::kFileName, fileName_);
+}
+
+void MainWindow::RefreshList() {
+    const int remembered = Selection(id::kList);
+    PositionList& positions = state_.data.content.portfolio.positions;
+    const Valuation valuation(state_.data.currencies, state_.data.content.portfolio.header);
+    ShowHeader();
+    SetLines(id::kList, ListLines(positions, viewMode_, valuation));
+    if (positions.Empty()) return;
+    // First, then Next as often as the remembered index: the cursor ends on
+    // that line, or on the last one when the list became shorter.
+    Position buffer;
+    positions.First(buffer);
+    for (int i = 0; i < remembered; ++i)
+        if (!positions.Next(buffer)) break;
+    Select(id::kList, positions.Current());
+}
+
+void MainWindow::CursorToSelection() {
+    PositionList& positions = state_.data.content.portfolio.positions;
+    Position buffer;
+    positions.First(buffer);
+    for (int i = 0; i < Selection(id::kList); ++i) positions.Next(buffer);
+}
+
+bool MainWindow::Precondition(const CommandSpec& command) {
+    if (command.needs == Needs::Positions && state_.data.content.portfolio.positions.Empty()) {
+        Message(kNoPositions, command.caption, Icon::Exclamation);
+        return false;
+    }
+    if (command.needs == Needs::Transactions && state_.data.content.transactions.Empty()) {
+        Message(kNoTransactions, command.caption, Icon::Exclamation);
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::Command(int id) {
+    if (id >= id::kViewPurchase && id <= id::kViewChange) {
+        viewMode_ = id - id::kViewPurchase;
+        RefreshList();
+        return;
+    }
+    const CommandSpec* command = FindCommand(id);
+    if (!command || !Precondition(*command)) return;
+    if (!command->action) return;  // the dialog of this command comes later
+    if (command->cursorToSelection) CursorToSelection();
+    (this->*command->action)();
+    if (command->after & kSetModified) modified_ = true;
+    if (command->after & kRefill) RefreshList();
+}
+
+bool MainWindow::ConfirmDiscard(const char* question) {
+    return Message(question, kDataChanged, Icon::Question, Buttons::YesNo) == Answer::Yes;
+}
+
+bool MainWindow::CanClose() {
+    return !modified_ || ConfirmDiscard("Wollen Sie das Programm trotzdem beenden?");
+}
+
+void MainWindow::ResetPortfolio() {
+    state_.data.content = PortfolioFileContent{};
+}
+
+void MainWindow::Load() {
+    if (modified_ && !ConfirmDiscard("Wollen Sie trotzdem eine neue Datei laden?")) return;
+    const std::string previous = fileName_;
+    fileName_ = kFileMask;
+    const auto chosen = host().OpenFileDialog(this, "Datei öffnen", fileName_);
+    if (!chosen) return;  // the name stays the mask
+    LoadFile(*chosen, previous);
+}
+
+void MainWindow::LoadFile(const std::string& path, const std::string& previousName) {
+    // A load that fails keeps the portfolio and the name of the file it came
+    // from, so that a later save cannot overwrite the refused file with it.
+    const auto refuse = [&](const char* text, const char* caption) {
+        fileName_ = previousName;
+        Message(text, caption, Icon::Stop);
+    };
+    if (!HasPortfolioExtension(path))
+        return refuse("Die angegebene Datei ist keine Depot-Datei !!!", "Datei-Fehler");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return refuse("Die angegebene Datei existiert nicht !!!", "Datei-Fehler");
+    PortfolioFileContent loaded;
+    if (!ReadPortfolioFile(path, state_.data.settings.DataVersion, loaded).ok())
+        return refuse("Achtung, die angegebene Datei ist mit der Version 1.0 nicht kompatibel !",
+                      "Dateifehler");
+
+    const PortfolioHeader& header = loaded.portfolio.header;
+    if (header.AccessPrompt() == 1 && header.AccessCodeBytes() != kNoAccessCode) {
+        std::string code = AskAccessCode(host(), this, "Bitte geben Sie das Passwort ein.");
+        const bool passed = AccessCodeMatches(code, header.AccessCodeBytes());
+        WipeCode(code);
+        if (!passed) {
+            // Nothing of the protected file stays, not even its name: a save
+            // must not overwrite it with the empty portfolio.
+            ResetPortfolio();
+            modified_ = false;
+            fileName_ = kFileMask;
+            ShowFileName();
+            RefreshList();
+            Message("Der eingegebene Code war falsch !!! Das Depot wurde nicht geladen.",
+                    "Eingabe-Fehler", Icon::Stop);
+            return;
+        }
+    }
+    PrepareLoadedPortfolio(loaded.portfolio, state_.data.currencies);
+    state_.data.content = std::move(loaded);
+    fileName_ = path;
+    modified_ = false;
+    RefreshList();
+    ShowFileName();
+}
+
+void MainWindow::Save() {
+    const auto chosen = host().SaveFileDialog(this, "Datei speichern als...", fileName_);
+    if (!chosen) return;
+    std::filesystem::path target(*chosen);
+    if (!HasPortfolioExtension(target)) target.replace_extension(".fbq");
+    if (!SavePortfolio(state_.data.content, state_.data.currencies, state_.data.fileVersion,
+                       target.string())
+             .targetWritten) {
+        Message("Achtung, die Datei " + target.string() +
+                    " konnte nicht geschrieben werden !!! Die Daten wurden nicht gespeichert.",
+                "Datei-Fehler", Icon::Stop);
+        return;
+    }
+    fileName_ = target.string();
+    ShowFileName();
+    modified_ = false;
+}
+
+void MainWindow::NewPortfolio() {
+    if (modified_ && !ConfirmDiscard("Wollen Sie trotzdem eine neue Datei anlegen?")) return;
+    ResetPortfolio();
+    Message("Es wurde soeben ein neues Depot angelegt.", "Depot neu anlegen", Icon::Information);
+    modified_ = false;
+    RefreshList();
+}
+
+void MainWindow::ChangeAccessCode() {
+    PortfolioHeader& header = state_.data.content.portfolio.header;
+    if (header.AccessPrompt() != 1) {
+        Message("Bitte aktivieren Sie die Passwortabfrage im \"Einstellungen-Menu\"!",
+                "Die Passwortabfrage ist nicht aktiviert.", Icon::Stop);
+        return;
+    }
+    if (header.AccessCodeBytes() != kNoAccessCode) {
+        std::string old =
+            AskAccessCode(host(), this, "Bitte geben Sie zuerst das alte Passwort an.");
+        const bool passed = AccessCodeMatches(old, header.AccessCodeBytes());
+        WipeCode(old);
+        if (!passed) return;
+    }
+    std::string first = AskAccessCode(host(), this, "Bitte geben Sie das neue Passwort an.");
+    std::string second = AskAccessCode(host(), this, "Bitte zur Sicherheit noch einmal.");
+    const bool same = first == second;
+    WipeCode(second);
+    if (!same) {
+        WipeCode(first);
+        Message(
+            "Fehler !! Es wurde kein neues Passwort übernommen. Sie müssen die Prozedur widerholen",
+            "Die Passworte stimmen nicht überein !!!", Icon::Stop);
+        return;
+    }
+    header.SetAccessCodeBytes(StoredAccessCode(first));
+    WipeCode(first);
+    Message("Das neue Passwort wurde übernommen.", "Die Passworte stimmen überein.",
+            Icon::Information);
+}
+
+void MainWindow::Info() {
+    platform::Window about(host(), "ABOUT", this);
+    host().RunModal(about);
+}
+
+void MainWindow::Exit() {
+    if (CanClose()) host().CloseWindow(*this);
+}
+
+void MainWindow::PrinterSetup() {
+    host().PrinterSetup(this);
+}
+
+void MainWindow::Help() {
+    host().ShowHelp(this, "Falbrix.hlp");
+}
+
+void MainWindow::HelpOnHelp() {
+    host().ShowHelp(this, "WINHELP.HLP");
+}
+
+void MainWindow::YearEnd() {
+    Portfolio& portfolio = state_.data.content.portfolio;
+    const std::string caption(kYearEndCaption);
+    if (portfolio.positions.Empty()) {
+        Message(std::string(kYearEndNoPositions), caption, Icon::Exclamation);
+        return;
+    }
+    Message(std::string(kYearEndWarning), caption, Icon::Exclamation);
+    if (Message(std::string(kYearEndQuestion), caption, Icon::Question, Buttons::YesNo) !=
+        Answer::Yes)
+        return;
+    YearEndReset(portfolio, state_.data.currencies);
+    Message(YearEndDoneMessage(portfolio.header.Capital()), caption, Icon::Information);
+    modified_ = true;
+}
+
+}  // namespace falbrix::shell

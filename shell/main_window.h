@@ -1,0 +1,78 @@
+// The main window: menu, picture buttons, the four views of the portfolio
+// list and the status line, and the commands behind them.
+#pragma once
+
+#include <string>
+
+#include "platform/window.h"
+#include "shell/program.h"
+
+namespace falbrix::shell {
+
+// Control ids of the main window templates.
+namespace id {
+inline constexpr int kList = 3000;
+inline constexpr int kHeader = 3001;
+inline constexpr int kFileName = 3002;
+inline constexpr int kViewPurchase = 3050;  // .. 3053
+inline constexpr int kViewChange = 3053;
+}  // namespace id
+
+class MainWindow : public platform::Window {
+  public:
+    MainWindow(platform::Host& host, ProgramState& state);
+
+    int ViewMode() const { return viewMode_; }
+    bool Modified() const { return modified_; }
+    const std::string& FileName() const { return fileName_; }
+
+    // Rebuilds the header and every line for the current view and selects
+    // the line of the list cursor, keeping the selection where it was.
+    void RefreshList();
+    void ShowHeader();
+    void ShowFileName();
+
+    // The load sequence from the chosen path on; previousName is the file
+    // name to keep when the load is refused.
+    void LoadFile(const std::string& path, const std::string& previousName);
+
+    bool CanClose() override;
+
+    // A file to load once the window is shown.
+    void SetStartFile(std::string path) { startFile_ = std::move(path); }
+
+  protected:
+    void SetupWindow() override;
+    void WindowShown() override;
+    void Command(int id) override;
+    void Cancel() override;
+
+  private:
+    struct CommandSpec;
+    static const CommandSpec* FindCommand(int id);
+    bool Precondition(const CommandSpec& command);
+    void CursorToSelection();
+
+    void Load();
+    void Save();
+    void ChangeAccessCode();
+    void NewPortfolio();
+    void Info();
+    void Exit();
+    void PrinterSetup();
+    void Help();
+    void HelpOnHelp();
+    void YearEnd();
+
+    // Replaces the portfolio with a new empty one.
+    void ResetPortfolio();
+    bool ConfirmDiscard(const char* question);
+
+    ProgramState& state_;
+    int viewMode_ = 0;
+    bool modified_ = false;
+    std::string fileName_ = "*.fbq";
+    std::string startFile_;
+};
+
+}  // namespace falbrix::shell

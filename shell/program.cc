@@ -1,0 +1,26 @@
+#include "shell/program.h"
+
+#include "shell/main_window.h"
+
+namespace falbrix::shell {
+
+std::string_view MainTemplateFor(int fontSize) {
+    switch (fontSize) {
+        case 1:
+            return "DISPLAYM";
+        case 2:
+            return "DISPLAYG";
+        default:
+            return "DISPLAYK";
+    }
+}
+
+int RunProgram(platform::Host& host, const std::vector<std::string>& args,
+               const std::filesystem::path& configDirectory) {
+    ProgramState state{StartupData(configDirectory), 0};
+    MainWindow main(host, state);
+    if (!args.empty()) main.SetStartFile(args.front());
+    return host.RunMainWindow(main);
+}
+
+}  // namespace falbrix::shell

@@ -1,0 +1,29 @@
+// The program: start-up data, the main window, and the run on a host.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/startup.h"
+#include "platform/host.h"
+
+namespace falbrix::shell {
+
+// Everything that exists once while the program runs.
+struct ProgramState {
+    ProgramData data;
+    int selectedCurrency = 0;  // the currency row chosen last
+};
+
+// The main window's template for a FontSize; unknown sizes get the small one.
+std::string_view MainTemplateFor(int fontSize);
+
+// Start-up, the main window and its run. A file named in args is loaded
+// right after start, as the load command would (access code included).
+// configDirectory holds the currency and settings files (the current
+// directory when empty).
+int RunProgram(platform::Host& host, const std::vector<std::string>& args,
+               const std::filesystem::path& configDirectory = {});
+
+}  // namespace falbrix::shell

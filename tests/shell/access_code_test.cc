@@ -1,0 +1,201 @@
+#include "shell/access_code.h"
+
+#include "shell_fixture.h"
+
+namespace falbrix::testing {
+namespace {
+
+using platform::Answer;
+using platform::Window;
+constexpr int kCode = shell::AccessCodeDialog::kCodeField;
+constexpr int kPrompt = shell::AccessCodeDialog::kPrompt;
+
+const platform::MessageSpec kAccepted =
+    Information("Das neue Passwort wurde übernommen.", "Die Passworte stimmen überein.");
+const platform::MessageSpec kWrongAtLoad =
+    Stop("Der eingegebene Code war falsch !!! Das Depot wurde nicht geladen.", "Eingabe-Fehler");
+
+std::function<void(Window&)> Prompts(std::string prompt) {
+    return [prompt](Window& w) { EXPECT_EQ(w.Text(kPrompt), prompt); };
+}
+
+TEST(AccessCode, StoredForms) {
+    // The old form: byte i plus i; zero stays.
+    EXPECT_EQ(shell::LegacyTransform("abc"), "ace");
+    EXPECT_TRUE(shell::AccessCodeMatches("abc", "ace"));
+    EXPECT_FALSE(shell::AccessCodeMatches("ABC", "ace"));
+    EXPECT_FALSE(shell::AccessCodeMatches("ab", "ace"));
+    EXPECT_EQ(shell::StoredAccessCode("qomzu"), "qomzu");  // the default removes the code
+
+    const std::string stored = shell::StoredAccessCode("Geheim1");
+    ASSERT_EQ(stored.size(), 10u);
+    EXPECT_EQ(static_cast<unsigned char>(stored[0]), 0x01);
+    EXPECT_EQ(stored.find('\0'), std::string::npos);  // fits a zero-terminated field
+    EXPECT_EQ(stored.find("Geheim"), std::string::npos);
+    EXPECT_TRUE(shell::AccessCodeMatches("Geheim1", stored));
+    EXPECT_FALSE(shell::AccessCodeMatches("geheim1", stored));
+    EXPECT_FALSE(shell::AccessCodeMatches("qomzu", stored));
+    // A fresh salt each time: the same code stores differently.
+    EXPECT_NE(shell::StoredAccessCode("Geheim1"), stored);
+}
+
+PortfolioFileContent Protected(std::string storedCode) {
+    PortfolioFileContent c;
+    c.portfolio.positions.SetAddMode();
+    c.portfolio.positions.Put(Share("Siemens", 100, 650), true);
+    c.portfolio.header.SetAccessPrompt(1);
+    c.portfolio.header.SetAccessCodeBytes(storedCode);
+    return c;
+}
+
+TEST_F(ShellTest, LoadAsksForTheCode) {
+    struct Case {
+        const char* name;
+        std::string stored;
+        const char* typed;  // nullptr: Escape
+        bool loads;
+    };
+    const Case cases[] = {
+        {"new code typed right", shell::StoredAccessCode("Geheim1"), "Geheim1", true},
+        {"new code typed wrong", shell::StoredAccessCode("Geheim1"), "geheim1", false},
+        {"old code typed right", "ace", "abc", true},
+        {"old code typed wrong", "ace", "ABC", false},
+        {"escape", "ace", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteDepot("geschuetzt.fbq", Protected(c.stored));
+        ExpectMainWindow();
+        auto& dialog =
+            host_.ExpectDialog("PASSW").Check(Prompts("Bitte geben Sie das Passwort ein."));
+        if (c.typed)
+            dialog.Type(kCode, c.typed).Press(1);
+        else
+            dialog.Escape();
+        if (!c.loads) host_.ExpectMessage(kWrongAtLoad);
+        Run({path});
+        EXPECT_EQ(state().data.content.portfolio.positions.Count(), c.loads ? 1 : 0);
+        EXPECT_EQ(window().FileName(), c.loads ? path : "*.fbq");
+        EXPECT_FALSE(window().Modified());
+        for (const std::string& line : host_.Log())
+            EXPECT_EQ(line.find(c.typed ? c.typed : "\x01"), std::string::npos);
+    }
+}
+
+TEST_F(ShellTest, NoCodeIsAskedForWithTheDefaultOrWithoutThePrompt) {
+    PortfolioFileContent defaultCode = Protected("qomzu");
+    PortfolioFileContent promptOff = Protected("ace");
+    promptOff.portfolio.header.SetAccessPrompt(0);
+    for (const auto& content : {defaultCode, promptOff}) {
+        ExpectMainWindow();
+        Run({WriteDepot("d.fbq", content)});
+        EXPECT_EQ(state().data.content.portfolio.positions.Count(), 1);
+    }
+}
+
+TEST_F(ShellTest, ChangingTheCode) {
+    const auto run = [&](const PortfolioFileContent& content) {
+        ExpectMainWindow().Menu(103);
+        return WriteDepot("depot.fbq", content);
+    };
+    const auto header = [&]() -> const PortfolioHeader& {
+        return state().data.content.portfolio.header;
+    };
+
+    // The prompt is switched off.
+    PortfolioFileContent off = Protected("qomzu");
+    off.portfolio.header.SetAccessPrompt(0);
+    std::string path = run(off);
+    host_.ExpectMessage(Stop("Bitte aktivieren Sie die Passwortabfrage im \"Einstellungen-Menu\"!",
+                             "Die Passwortabfrage ist nicht aktiviert."));
+    Run({path});
+
+    // No code yet: two entries that agree set it, stored hashed.
+    path = run(Protected("qomzu"));
+    host_.ExpectDialog("PASSW")
+        .Check(Prompts("Bitte geben Sie das neue Passwort an."))
+        .Type(kCode, "Geheim1")
+        .Press(1);
+    host_.ExpectDialog("PASSW")
+        .Check(Prompts("Bitte zur Sicherheit noch einmal."))
+        .Type(kCode, "Geheim1")
+        .Press(1);
+    host_.ExpectMessage(kAccepted);
+    Run({path});
+    EXPECT_TRUE(shell::AccessCodeMatches("Geheim1", header().AccessCodeBytes()));
+    EXPECT_FALSE(window().Modified());  // the command leaves the flag alone
+    const std::string hashed = header().AccessCodeBytes();
+
+    // Entries that differ change nothing.
+    path = run(Protected("qomzu"));
+    host_.ExpectDialog("PASSW").Type(kCode, "eins").Press(1);
+    host_.ExpectDialog("PASSW").Type(kCode, "zwei").Press(1);
+    host_.ExpectMessage(Stop(
+        "Fehler !! Es wurde kein neues Passwort übernommen. Sie müssen die Prozedur widerholen",
+        "Die Passworte stimmen nicht überein !!!"));
+    Run({path});
+    EXPECT_EQ(header().AccessCodeBytes(), "qomzu");
+
+    // An existing code: a wrong old one ends the command silently.
+    path = run(Protected(hashed));
+    host_.ExpectDialog("PASSW").Type(kCode, "Geheim1").Press(1);  // at load
+    host_.ExpectDialog("PASSW")
+        .Check(Prompts("Bitte geben Sie zuerst das alte Passwort an."))
+        .Type(kCode, "falsch")
+        .Press(1);
+    Run({path});
+    EXPECT_EQ(header().AccessCodeBytes(), hashed);
+
+    // Escape at the old-code prompt checks the default, which fails too.
+    path = run(Protected("ace"));
+    host_.ExpectDialog("PASSW").Type(kCode, "abc").Press(1);
+    host_.ExpectDialog("PASSW").Escape();
+    Run({path});
+    EXPECT_EQ(header().AccessCodeBytes(), "ace");
+
+    // The right old code, then the default twice: the code is removed.
+    path = run(Protected("ace"));
+    host_.ExpectDialog("PASSW").Type(kCode, "abc").Press(1);
+    host_.ExpectDialog("PASSW").Type(kCode, "abc").Press(1);
+    host_.ExpectDialog("PASSW").Type(kCode, "qomzu").Press(1);
+    host_.ExpectDialog("PASSW").Type(kCode, "qomzu").Press(1);
+    host_.ExpectMessage(kAccepted);
+    Run({path});
+    EXPECT_EQ(header().AccessCodeBytes(), "qomzu");
+}
+
+TEST_F(ShellTest, ANewCodeHoldsAfterSaveAndReload) {
+    std::string path = WriteDepot("depot.fbq", Protected("qomzu"));
+    ExpectMainWindow().Menu(103).Press(21);
+    host_.ExpectDialog("PASSW").Type(kCode, "Geheim1").Press(1);
+    host_.ExpectDialog("PASSW").Type(kCode, "Geheim1").Press(1);
+    host_.ExpectMessage(kAccepted);
+    host_.ExpectSaveFile("Datei speichern als...", path);
+    Run({path});
+
+    ExpectMainWindow();
+    host_.ExpectDialog("PASSW").Type(kCode, "Geheim1").Press(1);
+    Run({path});
+    EXPECT_EQ(state().data.content.portfolio.positions.Count(), 1);
+
+    ExpectMainWindow();
+    host_.ExpectDialog("PASSW").Type(kCode, "Geheim2").Press(1);
+    host_.ExpectMessage(kWrongAtLoad);
+    Run({path});
+    EXPECT_EQ(state().data.content.portfolio.positions.Count(), 0);
+}
+
+TEST_F(ShellTest, TheCodeFieldTakesTenCharactersAndHidesNothingInTheModelAfterwards) {
+    const std::string path =
+        WriteDepot("depot.fbq", Protected(shell::StoredAccessCode("0123456789")));
+    ExpectMainWindow();
+    host_.ExpectDialog("PASSW")
+        .Type(kCode, "0123456789ABC")
+        .Check([](Window& w) { EXPECT_EQ(w.Text(kCode), "0123456789"); })
+        .Press(1);
+    Run({path});
+    EXPECT_EQ(state().data.content.portfolio.positions.Count(), 1);
+}
+
+}  // namespace
+}  // namespace falbrix::testing
