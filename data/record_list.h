@@ -56,6 +56,19 @@ class RecordList {
     }
     void SetAddMode() { addMode_ = true; }
 
+    // Leaves the list as a walk with First and Next over every item does: the
+    // cursor on the last item (unchanged when empty), AddMode cleared; no
+    // record is copied on the way.
+    void FinishWalk() {
+        addMode_ = false;
+        if (!items_.empty()) current_ = static_cast<std::int16_t>(Count() - 1);
+    }
+
+    // The item at index, changed where it stands. Only for changes that keep
+    // its kind and title: a Put would move it behind items with equal keys,
+    // so a walk that Puts every item would meet one twice and skip its twin.
+    Item& MutableAt(int index) { return items_[static_cast<std::size_t>(index)]; }
+
     // Copies the item at the cursor into buffer and removes it.
     bool Take(Item& buffer) {
         addMode_ = false;

@@ -7,6 +7,7 @@
 #include "data/currency_table.h"
 #include "data/file_io.h"
 #include "data/portfolio_file.h"
+#include "tools/book_commands.h"
 #include "tools/json_dump.h"
 
 namespace falbrix {
@@ -16,6 +17,11 @@ constexpr const char* kUsage =
     "usage: falbrix-cli new FILE      write a new empty portfolio\n"
     "       falbrix-cli check FILE    test whether FILE is a readable portfolio\n"
     "       falbrix-cli dump FILE     print a portfolio, currency or settings file as JSON\n";
+
+int Usage() {
+    std::cerr << kUsage << kBookCommandsUsage;
+    return 1;
+}
 
 int Fail(const std::string& message) {
     std::cerr << "falbrix-cli: " << message << "\n";
@@ -69,16 +75,14 @@ int Dump(const std::string& path) {
 }
 
 int Run(const std::vector<std::string>& args) {
-    if (args.size() != 2) {
-        std::cerr << kUsage;
-        return 1;
-    }
+    if (!args.empty() && IsBookCommand(args[0]))
+        return RunBookCommand(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+    if (args.size() != 2) return Usage();
     const std::string& command = args[0];
     if (command == "new") return New(args[1]);
     if (command == "check") return Check(args[1]);
     if (command == "dump") return Dump(args[1]);
-    std::cerr << kUsage;
-    return 1;
+    return Usage();
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+#include "shell/list_lines.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "data/cp1252.h"
+#include "shell/column_text.h"
+
+namespace falbrix {
+
+namespace {
+
+constexpr std::string_view kHeaders[kViewCount] = {
+    "Name             Kaufdatum  Stk-Zahl  Kaufkurs  Währ. Kurs   Spesen   Kaufwert",
+    "Name             WP-Kennr.  Stk-Zahl   Akt.Kurs  AktW.Kurs  VKSpesen   Kurswert",
+    "Name              Kaufwert  Kurswert   Stückzins   Zins/Div.   Gewinn   Gew.%  ",
+    "Name                Kursänd.  W-Kursänd.  StkZins-Änd. Zinsänd.  Gew.-Änd.  =%",
+};
+
+constexpr int kTitleColumns = 15;
+constexpr int kSecurityNoColumns = 9;
+
+// The stored bytes of a text field up to its terminator.
+std::string_view RawText(const Position& p, std::size_t offset, std::size_t width) {
+    const auto* start = reinterpret_cast<const char*>(p.Bytes().data() + offset);
+    return {start, strnlen(start, width)};
+}
+
+// Appends cp1252 bytes as UTF-8; plain ASCII, the usual case, as it stands.
+void AppendText(std::string& out, std::string_view cp1252) {
+    for (char c : cp1252) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out += Utf8FromCp1252(cp1252);
+            return;
+        }
+    }
+    out.append(cp1252);
+}
+
+void AppendBlanks(std::string& out, std::size_t characters, std::size_t columns) {
+    if (characters < columns) out.append(columns - characters, ' ');
+}
+
+// A whole nominal without decimals, any other with six.
+void AppendNominal(std::string& out, double nominal) {
+    AppendFixedText(out, nominal, 8, nominal == std::floor(nominal) ? 0 : 6);
+}
+
+struct Columns {
+    std::string& out;
+    void Number(double x, int width, int decimals) { AppendFixedText(out, x, width, decimals); }
+    void Gap(int blanks) { out.append(static_cast<std::size_t>(blanks), ' '); }
+};
+
+}  // namespace
+
+std::string_view ListHeader(int viewMode) {
+    return kHeaders[viewMode >= 0 && viewMode < kViewCount ? viewMode : kViewPurchase];
+}
+
+void AppendLine(std::string& out, const Position& p, int viewMode, const Valuation& valuation) {
+    const std::string_view title = RawText(p, Position::kTitleOffset, 17);
+    AppendText(out, title);
+    AppendBlanks(out, title.size(), kTitleColumns);
+    out += BelowStopPrice(p) ? '!' : ' ';
+    out += AboveTargetPrice(p) ? '?' : ' ';
+    out += ' ';
+
+    // Columns 1 to 6 with one blank between them, two before column 4.
+    Columns c{out};
+    switch (viewMode) {
+        case kViewCurrent: {
+            const std::string_view number = RawText(p, Position::kSecurityNoOffset, 9);
+            AppendBlanks(out, number.size(), kSecurityNoColumns);
+            AppendText(out, number);
+            c.Gap(1);
+            AppendNominal(out, p.Nominal());
+            c.Gap(1);
+            c.Number(p.CurrentPrice(), 10, 2);
+            c.Gap(2);
+            const double rate = valuation.Rate(p);
+            c.Number(rate, 8, 4);
+            c.Gap(1);
+            const double value = ValueAt(p, p.CurrentPrice(), rate);
+            c.Number(valuation.FeesOf(p, value), 10, 2);
+            c.Gap(1);
+            c.Number(valuation.NetOf(p, value), 10, 2);
+            break;
+        }
+        case kViewGain: {
+            const double cost = PurchaseCost(p);
+            const double saleValue = valuation.SaleValue(p);
+            const double gain =
+                Valuation::GainOf(p, saleValue, p.Income(), p.AccruedInterest(), cost);
+            c.Number(cost, 9, 2);
+            c.Gap(1);
+            c.Number(saleValue, 10, 2);
+            c.Gap(1);
+            c.Number(p.AccruedInterest(), 10, 2);
+            c.Gap(2);
+            c.Number(p.Income(), 9, 2);
+            c.Gap(1);
+            c.Number(gain, 9, 2);
+            c.Gap(1);
+            c.Number(PercentOf(gain, cost), 6, 2);
+            c.Gap(2);
+            static constexpr char kKindLetters[] = {'A', 'O', 'R', 'N'};
+            const int kind = p.Kind();
+            if (kind >= 0 && kind < 4) out += kKindLetters[kind];
+            break;
+        }
+        case kViewChange: {
+            const double cost = PurchaseCost(p);
+            const double gain =
+                Valuation::GainOf(p, valuation.SaleValue(p), p.Income(), p.AccruedInterest(), cost);
+            const double refGain = Valuation::GainOf(p, valuation.RefSaleValue(p), p.RefIncome(),
+                                                     p.RefAccruedInterest(), cost);
+            c.Number(p.CurrentPrice() - p.RefPrice(), 10, 2);
+            c.Gap(1);
+            c.Number(valuation.Rate(p) - p.RefRate(), 10, 7);
+            c.Gap(1);
+            c.Number(p.AccruedInterest() - p.RefAccruedInterest(), 10, 2);
+            c.Gap(2);
+            c.Number(p.Income() - p.RefIncome(), 9, 2);
+            c.Gap(1);
+            c.Number(gain - refGain, 10, 2);
+            c.Gap(1);
+            c.Number(PercentOf(gain, cost) - PercentOf(refGain, cost), 6, 2);
+            break;
+        }
+        default: {
+            const std::string_view date = RawText(p, Position::kPurchaseDateOffset, 9);
+            AppendText(out, date);
+            c.Gap(1);
+            AppendNominal(out, p.Nominal());
+            c.Gap(1);
+            c.Number(p.PurchasePrice(), 10, 2);
+            c.Gap(2);
+            c.Number(p.PurchaseRate(), 8, 4);
+            c.Gap(1);
+            c.Number(p.PurchaseFees() + p.LimitFees(), 10, 2);
+            c.Gap(1);
+            c.Number(PurchaseCost(p), 10, 2);
+            break;
+        }
+    }
+}
+
+std::string FormatLine(const Position& p, int viewMode, const Valuation& valuation) {
+    std::string line;
+    line.reserve(96);
+    AppendLine(line, p, viewMode, valuation);
+    return line;
+}
+
+std::vector<std::string> ListLines(const PositionList& positions, int viewMode,
+                                   const Valuation& valuation) {
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(positions.Count()));
+    for (const Position& p : positions.Items()) lines.push_back(FormatLine(p, viewMode, valuation));
+    return lines;
+}
+
+}  // namespace falbrix
