@@ -58,8 +58,10 @@ class HostContract : public ::testing::TestWithParam<DriverFactory> {
     HostDriver& d() { return *driver_; }
     ContractWindow& w() { return *window_; }
 
-    std::unique_ptr<HostDriver> driver_;
+    // The window is declared first so that it outlives the driver: a host
+    // may still show it (and watch it) until the driver is gone.
     std::unique_ptr<ContractWindow> window_;
+    std::unique_ptr<HostDriver> driver_;
 };
 
 }  // namespace falbrix::testing

@@ -1,0 +1,28 @@
+#include "platform/qt/run_with_qt.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "platform/qt/picture_button.h"
+#include "platform/qt/qt_host.h"
+
+namespace falbrix::platform {
+
+int RunWithQt(int argc, char** argv, const std::function<int(Host&)>& program) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Falbrix");
+    QApplication::setWindowIcon(QIcon(qt::PicturePath("DEPOT")));
+    // Qt's own dialogs (files, printer) speak the program's German.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QTranslator translator;
+    if (translator.load(QLocale(QLocale::German), "qtbase", "_",
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&translator);
+    qt::QtHost host;
+    return program(host);
+}
+
+}  // namespace falbrix::platform
