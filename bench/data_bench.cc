@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 
+#include "bench/largest_portfolio.h"
 #include "data/portfolio_file.h"
 #include "data/real48.h"
 
@@ -19,29 +20,7 @@ extern char** environ;
 namespace falbrix {
 namespace {
 
-const std::string& LargestFile() {
-    static const std::string path = [] {
-        PortfolioFileContent content;
-        PositionList::ItemVector items(kMaxListItems);
-        std::mt19937 random(42);
-        for (int i = 0; i < kMaxListItems; ++i) {
-            Position& p = items[static_cast<std::size_t>(i)];
-            p.SetTitle("Wertpapier " + std::to_string(i));
-            p.SetKind(static_cast<std::int16_t>(i % 4));
-            p.SetNominal(random() % 1000 + 1);
-            p.SetPurchasePrice(random() / 1e6);
-            p.SetCurrentPrice(random() / 1e6);
-            p.SetPurchaseDate("15.03.93");
-            p.SetCurrentDate("16.12.26");
-        }
-        content.portfolio.positions.Restore(items, kMaxListItems, 10, 0, false);
-        content.transactions.Restore(items, kMaxListItems, 10, 0, false);
-        const auto file = std::filesystem::temp_directory_path() / "falbrix-bench-largest.fbq";
-        if (!WritePortfolioFile(file.string(), FileVersion{}, content)) std::abort();
-        return file.string();
-    }();
-    return path;
-}
+using bench::LargestFile;
 
 void BM_ReadLargestPortfolio(benchmark::State& state) {
     const std::string& path = LargestFile();

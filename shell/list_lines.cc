@@ -41,15 +41,33 @@ void AppendBlanks(std::string& out, std::size_t characters, std::size_t columns)
     if (characters < columns) out.append(columns - characters, ' ');
 }
 
-// A whole nominal without decimals, any other with six.
-void AppendNominal(std::string& out, double nominal) {
-    AppendFixedText(out, nominal, 8, nominal == std::floor(nominal) ? 0 : 6);
-}
+// The six value columns of a line: one blank between two columns, two
+// before the fourth.
+class Columns {
+  public:
+    explicit Columns(std::string& out) : out_(out) {}
 
-struct Columns {
-    std::string& out;
-    void Number(double x, int width, int decimals) { AppendFixedText(out, x, width, decimals); }
-    void Gap(int blanks) { out.append(static_cast<std::size_t>(blanks), ' '); }
+    void Number(double x, int width, int decimals) {
+        Gap();
+        AppendFixedText(out_, x, width, decimals);
+    }
+    // A whole nominal without decimals, any other with six.
+    void Nominal(double nominal) { Number(nominal, 8, nominal == std::floor(nominal) ? 0 : 6); }
+    // A text right-aligned in `columns` characters.
+    void Text(std::string_view cp1252, std::size_t columns) {
+        Gap();
+        AppendBlanks(out_, cp1252.size(), columns);
+        AppendText(out_, cp1252);
+    }
+
+  private:
+    void Gap() {
+        static constexpr int kGapBefore[] = {0, 1, 1, 2, 1, 1};
+        if (next_ < 6) out_.append(static_cast<std::size_t>(kGapBefore[next_++]), ' ');
+    }
+
+    std::string& out_;
+    int next_ = 0;
 };
 
 }  // namespace
@@ -66,24 +84,16 @@ void AppendLine(std::string& out, const Position& p, int viewMode, const Valuati
     out += AboveTargetPrice(p) ? '?' : ' ';
     out += ' ';
 
-    // Columns 1 to 6 with one blank between them, two before column 4.
-    Columns c{out};
+    Columns c(out);
     switch (viewMode) {
         case kViewCurrent: {
-            const std::string_view number = RawText(p, Position::kSecurityNoOffset, 9);
-            AppendBlanks(out, number.size(), kSecurityNoColumns);
-            AppendText(out, number);
-            c.Gap(1);
-            AppendNominal(out, p.Nominal());
-            c.Gap(1);
-            c.Number(p.CurrentPrice(), 10, 2);
-            c.Gap(2);
             const double rate = valuation.Rate(p);
-            c.Number(rate, 8, 4);
-            c.Gap(1);
             const double value = ValueAt(p, p.CurrentPrice(), rate);
+            c.Text(RawText(p, Position::kSecurityNoOffset, 9), kSecurityNoColumns);
+            c.Nominal(p.Nominal());
+            c.Number(p.CurrentPrice(), 10, 2);
+            c.Number(rate, 8, 4);
             c.Number(valuation.FeesOf(p, value), 10, 2);
-            c.Gap(1);
             c.Number(valuation.NetOf(p, value), 10, 2);
             break;
         }
@@ -93,19 +103,14 @@ void AppendLine(std::string& out, const Position& p, int viewMode, const Valuati
             const double gain =
                 Valuation::GainOf(p, saleValue, p.Income(), p.AccruedInterest(), cost);
             c.Number(cost, 9, 2);
-            c.Gap(1);
             c.Number(saleValue, 10, 2);
-            c.Gap(1);
             c.Number(p.AccruedInterest(), 10, 2);
-            c.Gap(2);
             c.Number(p.Income(), 9, 2);
-            c.Gap(1);
             c.Number(gain, 9, 2);
-            c.Gap(1);
             c.Number(PercentOf(gain, cost), 6, 2);
-            c.Gap(2);
             static constexpr char kKindLetters[] = {'A', 'O', 'R', 'N'};
             const int kind = p.Kind();
+            out += "  ";
             if (kind >= 0 && kind < 4) out += kKindLetters[kind];
             break;
         }
@@ -116,33 +121,21 @@ void AppendLine(std::string& out, const Position& p, int viewMode, const Valuati
             const double refGain = Valuation::GainOf(p, valuation.RefSaleValue(p), p.RefIncome(),
                                                      p.RefAccruedInterest(), cost);
             c.Number(p.CurrentPrice() - p.RefPrice(), 10, 2);
-            c.Gap(1);
             c.Number(valuation.Rate(p) - p.RefRate(), 10, 7);
-            c.Gap(1);
             c.Number(p.AccruedInterest() - p.RefAccruedInterest(), 10, 2);
-            c.Gap(2);
             c.Number(p.Income() - p.RefIncome(), 9, 2);
-            c.Gap(1);
             c.Number(gain - refGain, 10, 2);
-            c.Gap(1);
             c.Number(PercentOf(gain, cost) - PercentOf(refGain, cost), 6, 2);
             break;
         }
-        default: {
-            const std::string_view date = RawText(p, Position::kPurchaseDateOffset, 9);
-            AppendText(out, date);
-            c.Gap(1);
-            AppendNominal(out, p.Nominal());
-            c.Gap(1);
+        default:
+            c.Text(RawText(p, Position::kPurchaseDateOffset, 9), 0);
+            c.Nominal(p.Nominal());
             c.Number(p.PurchasePrice(), 10, 2);
-            c.Gap(2);
             c.Number(p.PurchaseRate(), 8, 4);
-            c.Gap(1);
             c.Number(p.PurchaseFees() + p.LimitFees(), 10, 2);
-            c.Gap(1);
             c.Number(PurchaseCost(p), 10, 2);
             break;
-        }
     }
 }
 

@@ -93,7 +93,7 @@ bool LoadCurrencies(const Options& o, CurrencyTable& table) {
     return true;
 }
 
-int List(PortfolioFileContent& content, const CurrencyTable& currencies, int view) {
+int List(const PortfolioFileContent& content, const CurrencyTable& currencies, int view) {
     const Valuation valuation(currencies, content.portfolio.header);
     std::string text(ListHeader(view));
     text += '\n';

@@ -1,0 +1,84 @@
+// The totals and the list lines of the largest portfolio, per position,
+// against reading its file.
+#include <benchmark/benchmark.h>
+
+#include "arithmetic/save_load.h"
+#include "arithmetic/totals.h"
+#include "bench/largest_portfolio.h"
+#include "data/clock.h"
+#include "shell/list_lines.h"
+
+namespace falbrix {
+namespace {
+
+using bench::LargestFile;
+
+const ScopedClock kToday(std::make_shared<FixedClock>(CalendarDate{16, 12, 2026}));
+const CurrencyTable kCurrencies = CurrencyTable::Defaults();
+
+const PortfolioFileContent& Largest() {
+    static const PortfolioFileContent content = [] {
+        PortfolioFileContent c;
+        if (!LoadPortfolio(LargestFile(), 1, kCurrencies, c).ok()) std::abort();
+        return c;
+    }();
+    return content;
+}
+
+void PerPosition(benchmark::State& state, int perIteration) {
+    state.SetItemsProcessed(state.iterations() * perIteration);
+}
+
+void BM_ReadLargestPortfolio(benchmark::State& state) {
+    for (auto _ : state) {
+        PortfolioFileContent content;
+        if (!ReadPortfolioFile(LargestFile(), 1, content).ok()) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(content);
+    }
+    PerPosition(state, kMaxListItems);
+}
+BENCHMARK(BM_ReadLargestPortfolio)->Unit(benchmark::kMillisecond);
+
+// What the load command does after the read.
+void BM_PrepareLoadedPortfolio(benchmark::State& state) {
+    Portfolio portfolio = Largest().portfolio;
+    for (auto _ : state) PrepareLoadedPortfolio(portfolio, kCurrencies);
+    PerPosition(state, kMaxListItems);
+}
+BENCHMARK(BM_PrepareLoadedPortfolio)->Unit(benchmark::kMillisecond);
+
+void BM_RecomputeTotals(benchmark::State& state) {
+    Portfolio portfolio = Largest().portfolio;
+    for (auto _ : state) {
+        RecomputeTotals(portfolio, kCurrencies);
+        benchmark::DoNotOptimize(portfolio.header);
+    }
+    PerPosition(state, kMaxListItems);
+}
+BENCHMARK(BM_RecomputeTotals)->Unit(benchmark::kMillisecond);
+
+// One view as the main list receives it: one string per line.
+void BM_ListLines(benchmark::State& state) {
+    const Portfolio& portfolio = Largest().portfolio;
+    const Valuation valuation(kCurrencies, portfolio.header);
+    const int view = static_cast<int>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(ListLines(portfolio.positions, view, valuation));
+    PerPosition(state, kMaxListItems);
+}
+BENCHMARK(BM_ListLines)->DenseRange(0, kViewCount - 1)->Unit(benchmark::kMillisecond);
+
+void BM_AllFourViews(benchmark::State& state) {
+    const Portfolio& portfolio = Largest().portfolio;
+    const Valuation valuation(kCurrencies, portfolio.header);
+    for (auto _ : state) {
+        for (int view = 0; view < kViewCount; ++view)
+            benchmark::DoNotOptimize(ListLines(portfolio.positions, view, valuation));
+    }
+    PerPosition(state, kMaxListItems);
+}
+BENCHMARK(BM_AllFourViews)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace falbrix
+
+BENCHMARK_MAIN();
