@@ -69,6 +69,20 @@ TEST_F(ShellTest, SwitchingViewsKeepsTheSelection) {
     Run({path});
 }
 
+TEST_F(ShellTest, TheSamplePortfolioShowsEveryKind) {
+    ExpectMainWindow().Press(3052).Check([](platform::Window& w) {
+        const auto& lines = w.Lines(id::kList);
+        ASSERT_EQ(lines.size(), 5u);
+        std::string kinds;
+        for (const std::string& line : lines) kinds += line.back();
+        EXPECT_EQ(kinds, "AAARN");
+        EXPECT_EQ(lines[0][15], '!');  // below its stop price
+        EXPECT_EQ(lines[2][16], '?');  // above its target
+    });
+    Run({FALBRIX_SAMPLE});
+    EXPECT_EQ(state().data.content.transactions.Count(), 1);
+}
+
 TEST_F(ShellTest, CanCloseAsksOnlyAfterChanges) {
     ExpectMainWindow().Check([](platform::Window& w) { EXPECT_TRUE(w.CanClose()); });
     Run();

@@ -1,0 +1,15 @@
+// falbrix: the portfolio program. An optional argument names a portfolio
+// file to load right after start.
+#include <string>
+#include <vector>
+
+#include "platform/qt/run_with_qt.h"
+#include "shell/program.h"
+
+int main(int argc, char** argv) {
+    return falbrix::platform::RunWithQt(argc, argv, [&](falbrix::platform::Host& host) {
+        std::vector<std::string> args;
+        for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+        return falbrix::shell::RunProgram(host, args);
+    });
+}

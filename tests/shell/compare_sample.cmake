@@ -1,0 +1,10 @@
+# Runs the sample generator and compares its output with the committed file.
+execute_process(COMMAND ${SAMPLE} ${OUT} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "falbrix-sample failed: ${result}")
+endif()
+file(SHA256 ${OUT} made)
+file(SHA256 ${EXPECTED} committed)
+if(NOT made STREQUAL committed)
+  message(FATAL_ERROR "examples/beispiel.fbq is not what falbrix-sample writes; run: falbrix-sample examples/beispiel.fbq")
+endif()
