@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -71,6 +72,12 @@ void ShowHelpFile(QTextBrowser* browser, const QString& file) {
     browser->verticalScrollBar()->setValue(0);
 }
 
+// The window a modal box or dialog came from is active again when it is
+// gone, with its focus where it was, whatever the window manager does.
+void Reactivate(QWidget* window) {
+    if (window && window->isVisible()) window->activateWindow();
+}
+
 }  // namespace
 
 std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const MessageSpec& message) {
@@ -131,14 +138,18 @@ QWidget* QtHost::OwnerWidget(const Window* owner) const {
 }
 
 int QtHost::RunModal(Window& dialog) {
-    DialogFrame frame(*this, dialog, OwnerWidget(dialog.Owner()));
-    dialog.Setup();
-    if (!dialog.Ended()) {
-        frame.View().ShowModelFocus();
-        frame.exec();
-        // The dialog ends with the window; only a quitting application ends it sooner.
-        if (!dialog.Ended()) dialog.EndDialog(kIdCancel);
+    QWidget* parent = OwnerWidget(dialog.Owner());
+    {
+        DialogFrame frame(*this, dialog, parent);
+        dialog.Setup();
+        if (!dialog.Ended()) {
+            frame.View().ShowModelFocus();
+            frame.exec();
+            // The dialog ends with the window; only a quitting application ends it sooner.
+            if (!dialog.Ended()) dialog.EndDialog(kIdCancel);
+        }
     }
+    Reactivate(parent);
     return dialog.Result();
 }
 
@@ -164,7 +175,7 @@ QWidget* QtHost::Open(Window& window) {
     if (!window.Template().menu.empty())
         frame = new MainFrame(*this, window);
     else
-        frame = new DialogFrame(*this, window, OwnerWidget(window.Owner()));
+        frame = new DialogFrame(*this, window, window.Owner() ? Frame(*window.Owner()) : nullptr);
     opened_[&window] = frame;
     window.Setup();
     frame->show();
@@ -181,8 +192,10 @@ void QtHost::Discard(Window& window) {
 
 Answer QtHost::MessageBox(Window* owner, const MessageSpec& message) {
     if (messageHandler_) return messageHandler_(owner, message);
-    const auto box = BuildMessageBox(OwnerWidget(owner), message);
+    QWidget* parent = OwnerWidget(owner);
+    const auto box = BuildMessageBox(parent, message);
     box->exec();
+    Reactivate(parent);
     switch (box->standardButton(box->clickedButton())) {
         case QMessageBox::Yes:
             return Answer::Yes;
@@ -279,7 +292,9 @@ void QtHost::PrinterSetup(Window* owner) {
 }
 
 void QtHost::ShowStartPicture(Window& over, std::string_view picture, int milliseconds) {
-    QSvgRenderer renderer(PicturePath(Q(picture)));
+    const QString path = PicturePath(Q(picture));
+    if (!QFile::exists(path)) return;
+    QSvgRenderer renderer(path);
     if (!renderer.isValid()) return;
     QPixmap pixmap(renderer.defaultSize());
     pixmap.fill(Qt::transparent);

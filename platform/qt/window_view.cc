@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -68,8 +69,10 @@ bool FocusKind(ControlKind kind) {
 }
 
 QPixmap RenderPicture(const std::string& name, QSize size) {
-    QSvgRenderer renderer(PicturePath(Q(name)));
-    if (!renderer.isValid() || size.isEmpty()) return {};
+    const QString path = PicturePath(Q(name));
+    if (!QFile::exists(path) || size.isEmpty()) return {};
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid()) return {};
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
