@@ -81,6 +81,9 @@ class Valuation {
     Valuation(const CurrencyTable& currencies, const PortfolioHeader& header,
               DateParts today = TodayParts())
         : currencies_(currencies), header_(header), today_(today) {}
+    // It keeps references: a temporary table or header would dangle.
+    Valuation(CurrencyTable&&, const PortfolioHeader&, DateParts = {}) = delete;
+    Valuation(const CurrencyTable&, PortfolioHeader&&, DateParts = {}) = delete;
 
     // Today's rate of the position's currency, from the table.
     double Rate(const Position& p) const { return currencies_.Rate(p.CurrencyIndex()); }
