@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <vector>
 
 #include "platform/qt/picture_button.h"
 #include "platform/qt/qt_host.h"
@@ -12,7 +13,12 @@
 namespace falbrix::platform {
 
 int RunWithQt(int argc, char** argv, const std::function<int(Host&)>& program) {
-    QApplication application(argc, argv);
+    // Qt takes its own options out of the array it is given; the caller's
+    // argc and argv stay as they were.
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.push_back(nullptr);
+    int count = argc;
+    QApplication application(count, arguments.data());
     QApplication::setApplicationName("Falbrix");
     QApplication::setWindowIcon(QIcon(qt::PicturePath("DEPOT")));
     // Qt's own dialogs (files, printer) speak the program's German.
