@@ -13,6 +13,15 @@ namespace falbrix {
 // A negative x keeps its "-" even when it rounds to zero ("-0.00").
 std::string FixedText(double x, int width, int decimals);
 
+// Appends FixedText(x, width, decimals) to out. Values whose scaled form fits
+// 52 bits are formatted with integer arithmetic: lists of thousands of lines
+// are built from it.
+void AppendFixedText(std::string& out, double x, int width, int decimals);
+
+// The same text for any value, from the exact digits of printf: the slow
+// path of AppendFixedText and the reference its tests compare with.
+std::string ExactFixedText(double x, int width, int decimals);
+
 // FixedText without any blank.
 std::string CompactText(double x, int width, int decimals);
 

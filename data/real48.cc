@@ -14,20 +14,6 @@ constexpr std::uint64_t kMantissaMask = (std::uint64_t{1} << kMantissaBits) - 1;
 
 }  // namespace
 
-double DecodeReal48(const std::uint8_t* p) {
-    const int exponent = p[0];
-    if (exponent == 0) return 0.0;
-    std::uint64_t mantissa = 0;
-    for (int i = 4; i >= 1; --i) mantissa = (mantissa << 8) | p[i];
-    mantissa |= std::uint64_t{p[5] & 0x7Fu} << 32;
-    // Rebuild as an IEEE double directly: the 39 mantissa bits become the top
-    // of the 52-bit fraction, the exponent moves from bias 129 to bias 1023.
-    const std::uint64_t sign = static_cast<std::uint64_t>(p[5] >> 7) << 63;
-    const std::uint64_t ieeeExponent = static_cast<std::uint64_t>(exponent - kBias + 1023);
-    const std::uint64_t bits = sign | (ieeeExponent << 52) | (mantissa << (52 - kMantissaBits));
-    return std::bit_cast<double>(bits);
-}
-
 void EncodeReal48(double value, std::uint8_t* p) {
     std::memset(p, 0, 6);
     if (std::isnan(value) || value == 0.0) return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,8 +27,21 @@ struct Real48 {
     friend bool operator==(const Real48&, const Real48&) = default;
 };
 
-// Decodes the Real48 stored at p.
-double DecodeReal48(const std::uint8_t* p);
+// Decodes the Real48 stored at p. Inline: lists decode thousands of fields.
+inline double DecodeReal48(const std::uint8_t* p) {
+    const int exponent = p[0];
+    if (exponent == 0) return 0.0;
+    std::uint64_t mantissa = 0;
+    for (int i = 4; i >= 1; --i) mantissa = (mantissa << 8) | p[i];
+    mantissa |= std::uint64_t{p[5] & 0x7Fu} << 32;
+    // Rebuild as an IEEE double directly: the 39 mantissa bits become the top
+    // of the 52-bit fraction, the exponent moves from bias 129 to bias 1023.
+    const std::uint64_t sign = static_cast<std::uint64_t>(p[5] >> 7) << 63;
+    const std::uint64_t ieeeExponent = static_cast<std::uint64_t>(exponent - 129 + 1023);
+    const std::uint64_t bits = sign | (ieeeExponent << 52) | (mantissa << (52 - 39));
+    return std::bit_cast<double>(bits);
+}
+
 // Stores the nearest Real48 of value at p.
 void EncodeReal48(double value, std::uint8_t* p);
 // The value a record would hold after storing value: DecodeReal48(EncodeReal48(value)).

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "data/cp1252.h"
-#include "shell/column_text.h"
+#include "data/numbers.h"
 
 namespace falbrix {
 

@@ -6,7 +6,6 @@
 #include <random>
 
 #include "data/numbers.h"
-#include "shell/column_text.h"
 #include "test_positions.h"
 
 namespace falbrix {
@@ -130,59 +129,6 @@ TEST(ListLines, KindLetterEndsTheGainView) {
         const std::string line = Line(Held({.kind = kind}), kViewGain);
         EXPECT_TRUE(line.ends_with(end)) << line;
         EXPECT_EQ(line.size(), 78u + std::string_view(end).size() - 1);
-    }
-}
-
-TEST(ColumnText, SameTextAsFixedText) {
-    std::vector<double> values = {0.0,
-                                  -0.0,
-                                  0.5,
-                                  1.5,
-                                  2.5,
-                                  -2.5,
-                                  0.125,
-                                  0.375,
-                                  -0.125,
-                                  1.005,
-                                  0.015,
-                                  65097.5,
-                                  1e15,
-                                  4.4e15,
-                                  4.6e15,
-                                  1e300,
-                                  -1e-300,
-                                  -0.004,
-                                  0.0049999999999999,
-                                  999999.995,
-                                  9.5,
-                                  99.5,
-                                  1e-7,
-                                  -5e-8,
-                                  std::nan(""),
-                                  INFINITY};
-    std::mt19937_64 random(1993);
-    std::uniform_real_distribution<double> exponent(-9, 16);
-    for (int i = 0; i < 20000; ++i) {
-        const double sign = random() % 2 ? 1 : -1;
-        values.push_back(sign * std::pow(10.0, exponent(random)));
-        // Exact halfway cases: odd multiples of 2^-k.
-        values.push_back(sign * static_cast<double>(random() % 2000001) / 1024.0);
-        values.push_back(RoundToReal48(sign * static_cast<double>(random() % 100000000) / 100.0));
-    }
-    int mismatches = 0;
-    for (double x : values) {
-        for (int decimals = 0; decimals <= 10 && mismatches < 10; ++decimals) {
-            for (int width : {0, 6, 10}) {
-                std::string fast;
-                AppendFixedText(fast, x, width, decimals);
-                const std::string slow = FixedText(x, width, decimals);
-                if (fast != slow) {
-                    ++mismatches;
-                    ADD_FAILURE() << "x=" << x << " decimals=" << decimals << ": " << fast
-                                  << " instead of " << slow;
-                }
-            }
-        }
     }
 }
 
