@@ -19,7 +19,9 @@ int RunProgram(platform::Host& host, const std::vector<std::string>& args,
                const std::filesystem::path& configDirectory) {
     ProgramState state{StartupData(configDirectory), 0};
     MainWindow main(host, state);
-    if (!args.empty()) main.SetStartFile(args.front());
+    // The status line shows the full path, as after the load command.
+    std::error_code ec;
+    if (!args.empty()) main.SetStartFile(std::filesystem::absolute(args.front(), ec).string());
     return host.RunMainWindow(main);
 }
 

@@ -18,6 +18,7 @@
 #include <QSvgRenderer>
 #include <QTextBrowser>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/qt/frames.h"
@@ -164,6 +165,11 @@ int QtHost::RunMainWindow(Window& main) {
     frame.onEnded = [&loop](int result) { loop.exit(result); };
     frame.show();
     frame.View().ShowModelFocus();
+    // Work that belongs after the window appears (a file named at start)
+    // runs from the loop, so its message boxes have a visible owner.
+    QTimer::singleShot(0, &frame, [&main] {
+        if (!main.Ended()) main.Shown();
+    });
     loop.exec();
     if (!main.Ended()) main.EndDialog(0);
     return main.Result();
