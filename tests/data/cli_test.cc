@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -7,34 +6,15 @@
 #include "data/file_io.h"
 #include "data/portfolio_file.h"
 #include "data/startup.h"
-#include "support/temp_dir.h"
+#include "support/run_tool.h"
 
 namespace falbrix {
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    bool signalled = false;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const std::string& path) {
-    FileBytes bytes;
-    ReadWholeFile(path, 1 << 26, bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
+using Result = testing::ToolResult;
 
 Result RunCli(const testing::TempDir& dir, const std::string& args) {
-    const std::string out = dir.File("stdout"), err = dir.File("stderr");
-    const std::string command = "'" FALBRIX_CLI "' " + args + " >'" + out + "' 2>'" + err + "'";
-    const int status = std::system(command.c_str());
-    Result r;
-    r.signalled = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) > 128);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    return r;
+    return testing::RunTool(FALBRIX_CLI, dir, args);
 }
 
 TEST(Cli, NewWritesTheEmptyPortfolioAndCheckAcceptsIt) {

@@ -102,17 +102,7 @@ TEST_F(ShellTest, LoadingOverChangesAsksFirst) {
         .Check([](Window& w) { EXPECT_TRUE(static_cast<shell::MainWindow&>(w).Modified()); })
         .Press(22)
         .Check([](Window& w) { EXPECT_FALSE(static_cast<shell::MainWindow&>(w).Modified()); });
-    host_.ExpectMessage(
-        Exclamation("Achtung, bei der Jahresend- auswertung werden die Depot- Summen für Spesen, "
-                    "Dividende, Körperschaftssteuer, Gewinne, usw. auf 0 zurückgesetzt.",
-                    "Jahresendauswertung"));
-    host_.ExpectMessage(
-        Question("Soll eine Jahresendauswertung durchgeführt werden ?", "Jahresendauswertung"),
-        Answer::Yes);
-    host_.ExpectMessage(
-        Information("Die Auswertung ist durchgeführt. Alle laufenden Summen wurden zurückgesetzt. "
-                    "Der Wert für das eingesetzte Kapital lautet nun:  192075.00",
-                    "Jahresendauswertung"));
+    ExpectYearEnd(" 192075.00");  // 3 x 100 x 650 net of 1.5 % fees, right-aligned in ten
     host_.ExpectMessage(kLoadAnyway, Answer::No);
     host_.ExpectMessage(kLoadAnyway, Answer::Yes);
     host_.ExpectOpenFile("Datei öffnen", path);
@@ -150,17 +140,7 @@ TEST_F(ShellTest, AFailedSaveSaysSoAndKeepsNameAndFlag) {
         EXPECT_EQ(main.FileName(), loaded);
         EXPECT_EQ(w.Text(id::kFileName), loaded);
     });
-    host_.ExpectMessage(
-        Exclamation("Achtung, bei der Jahresend- auswertung werden die Depot- Summen für Spesen, "
-                    "Dividende, Körperschaftssteuer, Gewinne, usw. auf 0 zurückgesetzt.",
-                    "Jahresendauswertung"));
-    host_.ExpectMessage(
-        Question("Soll eine Jahresendauswertung durchgeführt werden ?", "Jahresendauswertung"),
-        Answer::Yes);
-    host_.ExpectMessage(
-        Information("Die Auswertung ist durchgeführt. Alle laufenden Summen wurden zurückgesetzt. "
-                    "Der Wert für das eingesetzte Kapital lautet nun:  192075.00",
-                    "Jahresendauswertung"));
+    ExpectYearEnd(" 192075.00");  // 3 x 100 x 650 net of 1.5 % fees, right-aligned in ten
     host_.ExpectSaveFile("Datei speichern als...", target);
     host_.ExpectMessage(
         Stop("Achtung, die Datei " + target +

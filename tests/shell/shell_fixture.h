@@ -65,6 +65,23 @@ class ShellTest : public ::testing::Test {
         return c;
     }
 
+    // The three messages of a confirmed year-end ending with the new capital
+    // as the final message shows it.
+    void ExpectYearEnd(const std::string& capitalText) {
+        host_.ExpectMessage(Exclamation(
+            "Achtung, bei der Jahresend- auswertung werden die Depot- Summen für "
+            "Spesen, Dividende, Körperschaftssteuer, Gewinne, usw. auf 0 zurückgesetzt.",
+            "Jahresendauswertung"));
+        host_.ExpectMessage(
+            Question("Soll eine Jahresendauswertung durchgeführt werden ?", "Jahresendauswertung"),
+            platform::Answer::Yes);
+        host_.ExpectMessage(
+            Information("Die Auswertung ist durchgeführt. Alle laufenden Summen wurden "
+                        "zurückgesetzt. Der Wert für das eingesetzte Kapital lautet nun: " +
+                            capitalText,
+                        "Jahresendauswertung"));
+    }
+
     // Starts the program on the scripted host; the main window's script is
     // what the user does in it.
     platform::DialogScript& ExpectMainWindow(const std::string& templateName = "DISPLAYK") {

@@ -97,19 +97,8 @@ TEST_F(ShellTest, CanCloseAsksOnlyAfterChanges) {
         .Check([](platform::Window& w) { EXPECT_TRUE(w.CanClose()); })   // answered Yes
         .Press(23)                                                       // No: stays open
         .Check([](platform::Window& w) { EXPECT_FALSE(w.Ended()); })
-        .Press(23);  // Yes: ends
-    host_.ExpectMessage(
-        Exclamation("Achtung, bei der Jahresend- auswertung werden die Depot- Summen für Spesen, "
-                    "Dividende, Körperschaftssteuer, Gewinne, usw. auf 0 zurückgesetzt.",
-                    "Jahresendauswertung"));
-    host_.ExpectMessage(
-        Question("Soll eine Jahresendauswertung durchgeführt werden ?", "Jahresendauswertung"),
-        platform::Answer::Yes);
-    // 3 x 100 x 650 net of 1.5 % fees, no liquidity: right-aligned in ten.
-    host_.ExpectMessage(
-        Information("Die Auswertung ist durchgeführt. Alle laufenden Summen wurden zurückgesetzt. "
-                    "Der Wert für das eingesetzte Kapital lautet nun:  192075.00",
-                    "Jahresendauswertung"));
+        .Press(23);               // Yes: ends
+    ExpectYearEnd(" 192075.00");  // 3 x 100 x 650 net of 1.5 % fees, right-aligned in ten
     host_.ExpectMessage(closing, platform::Answer::No);
     host_.ExpectMessage(closing, platform::Answer::Yes);
     host_.ExpectMessage(closing, platform::Answer::No);
