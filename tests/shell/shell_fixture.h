@@ -65,16 +65,19 @@ class ShellTest : public ::testing::Test {
         return c;
     }
 
-    // The three messages of a confirmed year-end ending with the new capital
-    // as the final message shows it.
-    void ExpectYearEnd(const std::string& capitalText) {
+    // The warning and the question of the year-end, answered.
+    void ExpectYearEndQuestions(platform::Answer answer) {
         host_.ExpectMessage(Exclamation(
             "Achtung, bei der Jahresend- auswertung werden die Depot- Summen für "
             "Spesen, Dividende, Körperschaftssteuer, Gewinne, usw. auf 0 zurückgesetzt.",
             "Jahresendauswertung"));
         host_.ExpectMessage(
             Question("Soll eine Jahresendauswertung durchgeführt werden ?", "Jahresendauswertung"),
-            platform::Answer::Yes);
+            answer);
+    }
+    // A confirmed year-end ending with the new capital as its last message shows it.
+    void ExpectYearEnd(const std::string& capitalText) {
+        ExpectYearEndQuestions(platform::Answer::Yes);
         host_.ExpectMessage(
             Information("Die Auswertung ist durchgeführt. Alle laufenden Summen wurden "
                         "zurückgesetzt. Der Wert für das eingesetzte Kapital lautet nun: " +

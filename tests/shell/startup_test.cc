@@ -83,6 +83,18 @@ TEST_F(ShellTest, TheSamplePortfolioShowsEveryKind) {
     EXPECT_EQ(state().data.content.transactions.Count(), 1);
 }
 
+TEST_F(ShellTest, YearEndAnsweredNoChangesNothing) {
+    PortfolioFileContent content = ThreeShares();
+    content.portfolio.header.SetSumFees(97.5);
+    const std::string path = WriteDepot("depot.fbq", content);
+    ExpectMainWindow().Menu(308);
+    ExpectYearEndQuestions(platform::Answer::No);
+    Run({path});
+    EXPECT_FALSE(window().Modified());
+    EXPECT_EQ(state().data.content.portfolio.header.SumFees(), 97.5);
+    EXPECT_EQ(state().data.content.portfolio.header.Capital(), 0.0);
+}
+
 TEST_F(ShellTest, CanCloseAsksOnlyAfterChanges) {
     ExpectMainWindow().Check([](platform::Window& w) { EXPECT_TRUE(w.CanClose()); });
     Run();
