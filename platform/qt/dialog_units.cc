@@ -4,19 +4,19 @@
 
 namespace falbrix::platform::qt {
 
-QFont TemplateFont(const FontSpec& spec, const QFont& fallback) {
+QFont TemplateFont(const FontSpec& fontSpec, const QFont& fallback) {
     QFont font = fallback;
-    if (spec.face == "MS Sans Serif" || spec.face == "Helv") {
+    if (fontSpec.face == "MS Sans Serif" || fontSpec.face == "Helv") {
         font = QFont("Liberation Sans");
         font.setStyleHint(QFont::SansSerif);
-    } else if (spec.face == "Courier New" || spec.face == "Courier") {
+    } else if (fontSpec.face == "Courier New" || fontSpec.face == "Courier") {
         font = QFont("Liberation Mono");
         font.setStyleHint(QFont::TypeWriter);
         font.setFixedPitch(true);
-    } else if (!spec.face.empty()) {
-        font = QFont(QString::fromStdString(spec.face));
+    } else if (!fontSpec.face.empty()) {
+        font = QFont(QString::fromStdString(fontSpec.face));
     }
-    font.setPointSizeF(spec.points > 0 ? spec.points : fallback.pointSizeF());
+    font.setPointSizeF(fontSpec.points > 0 ? fontSpec.points : fallback.pointSizeF());
     return font;
 }
 

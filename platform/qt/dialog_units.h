@@ -14,7 +14,7 @@ namespace falbrix::platform::qt {
 // to the fonts this system has: a sans font for "MS Sans Serif", the
 // metric-compatible "Liberation Mono" for "Courier New". Points are kept; an
 // empty face or zero points take the fallback's.
-QFont TemplateFont(const FontSpec& spec, const QFont& fallback);
+QFont TemplateFont(const FontSpec& fontSpec, const QFont& fallback);
 
 class DialogUnits {
   public:

@@ -252,7 +252,7 @@ TEST(QtFonts, TemplateFacesMapToTheFontsOfThisSystem) {
     QFont fallback("Liberation Sans");
     fallback.setPointSize(9);
     struct Case {
-        platform::FontSpec spec;
+        platform::FontSpec fontSpec;
         const char* family;
         bool fixedPitch;
         int points;
@@ -266,8 +266,8 @@ TEST(QtFonts, TemplateFacesMapToTheFontsOfThisSystem) {
         {{"", 14}, "Liberation Sans", false, 14},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec.face + " " + std::to_string(c.spec.points));
-        const QFontInfo shown(platform::qt::TemplateFont(c.spec, fallback));
+        SCOPED_TRACE(c.fontSpec.face + " " + std::to_string(c.fontSpec.points));
+        const QFontInfo shown(platform::qt::TemplateFont(c.fontSpec, fallback));
         EXPECT_EQ(shown.family(), c.family);
         EXPECT_EQ(shown.fixedPitch(), c.fixedPitch);
         EXPECT_EQ(shown.pointSize(), c.points);

@@ -189,13 +189,13 @@ TEST_F(QtHostTest, MessageBoxesShowTextCaptionIconAndGermanButtons) {
         {Icon::Question, Buttons::YesNo, QMessageBox::Question, {"&Ja", "&Nein"}},
     };
     for (const Case& c : cases) {
-        const MessageSpec spec{"Keine Wertpapiere im Depot! <b>", "Wertpapiere verkaufen", c.icon,
-                               c.buttons};
-        SCOPED_TRACE(platform::DescribeMessage(spec));
-        const auto box = platform::qt::BuildMessageBox(nullptr, spec);
-        EXPECT_EQ(box->text(), QString::fromStdString(spec.text));
+        const MessageSpec message{"Keine Wertpapiere im Depot! <b>", "Wertpapiere verkaufen",
+                                  c.icon, c.buttons};
+        SCOPED_TRACE(platform::DescribeMessage(message));
+        const auto box = platform::qt::BuildMessageBox(nullptr, message);
+        EXPECT_EQ(box->text(), QString::fromStdString(message.text));
         EXPECT_EQ(box->textFormat(), Qt::PlainText);  // shown as it stands
-        EXPECT_EQ(box->windowTitle(), QString::fromStdString(spec.caption));
+        EXPECT_EQ(box->windowTitle(), QString::fromStdString(message.caption));
         EXPECT_EQ(box->icon(), c.shownIcon);
         QStringList texts;
         for (QAbstractButton* b : box->buttons()) texts << b->text();
