@@ -129,20 +129,16 @@ void MainWindow::RefreshList() {
     ShowHeader();
     SetLines(id::kList, ListLines(positions, viewMode_, valuation));
     if (positions.Empty()) return;
-    // First, then Next as often as the remembered index: the cursor ends on
-    // that line, or on the last one when the list became shorter.
-    Position buffer;
-    positions.First(buffer);
-    for (int i = 0; i < remembered; ++i)
-        if (!positions.Next(buffer)) break;
+    MoveCursorTo(remembered);
     Select(id::kList, positions.Current());
 }
 
-void MainWindow::CursorToSelection() {
+void MainWindow::MoveCursorTo(int index) {
     PositionList& positions = state_.data.content.portfolio.positions;
     Position buffer;
     positions.First(buffer);
-    for (int i = 0; i < Selection(id::kList); ++i) positions.Next(buffer);
+    for (int i = 0; i < index; ++i)
+        if (!positions.Next(buffer)) break;
 }
 
 bool MainWindow::Precondition(const CommandSpec& command) {
@@ -166,7 +162,7 @@ void MainWindow::Command(int id) {
     const CommandSpec* command = FindCommand(id);
     if (!command || !Precondition(*command)) return;
     if (!command->action) return;  // the dialog of this command comes later
-    if (command->cursorToSelection) CursorToSelection();
+    if (command->cursorToSelection) MoveCursorTo(Selection(id::kList));
     (this->*command->action)();
     if (command->after & kSetModified) modified_ = true;
     if (command->after & kRefill) RefreshList();

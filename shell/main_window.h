@@ -51,7 +51,9 @@ class MainWindow : public platform::Window {
     struct CommandSpec;
     static const CommandSpec* FindCommand(int id);
     bool Precondition(const CommandSpec& command);
-    void CursorToSelection();
+    // First, then Next `index` times: the cursor on that line, or on the last
+    // one when the list is shorter; no Next for -1 or 0.
+    void MoveCursorTo(int index);
 
     void Load();
     void Save();
