@@ -2,24 +2,6 @@
 
 namespace falbrix::platform {
 
-namespace {
-
-const char* IconName(Icon icon) {
-    switch (icon) {
-        case Icon::Stop:
-            return "stop";
-        case Icon::Exclamation:
-            return "exclamation";
-        case Icon::Information:
-            return "information";
-        case Icon::Question:
-            return "question";
-    }
-    return "?";
-}
-
-}  // namespace
-
 std::string DescribeMessage(const MessageSpec& m) {
     return "[" + std::string(IconName(m.icon)) +
            (m.buttons == Buttons::YesNo ? ", yes/no" : ", ok") + "] \"" + m.caption + "\": \"" +
