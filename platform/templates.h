@@ -39,6 +39,7 @@ struct ControlTemplate {
     bool vscroll = false;
     bool notify = false;
     bool hidden = false;
+    bool border = false;  // static texts: drawn in a sunken box
     std::string align;
     std::string tooltip;
     std::string icon;

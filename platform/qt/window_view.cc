@@ -134,6 +134,11 @@ QWidget* WindowView::Create(const ControlTemplate& c, QButtonGroup* radioGroup) 
             auto* label = new QLabel(Q(c.text), canvas_);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(AlignmentOf(c.align) | Qt::AlignTop);
+            if (c.border) {
+                label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+                label->setAlignment(AlignmentOf(c.align) | Qt::AlignVCenter);
+                label->setMargin(2);
+            }
             w = label;
             break;
         }
