@@ -37,6 +37,19 @@ bool PrintDocument(Host& host, Window* owner, Printout& printout, PrintDevice& d
     return false;
 }
 
+// Gives the print-out the device and its page; the pages it counts, or an
+// open end when it cannot tell.
+int PagesOn(Printout& printout, PrintDevice& device) {
+    printout.SetPrintParameters(device, device.PageWidth(), device.PageHeight());
+    int pages = 0;
+    return printout.GetPageCount(pages) ? pages : kOpenEnd;
+}
+
+bool NoDevice(Host& host, Window* owner, const Printout& printout) {
+    host.MessageBox(owner, PrintErrorMessage(printout.Title(), PrintFailure::Error));
+    return false;
+}
+
 }  // namespace
 
 Printout::Printout(std::string_view title) : title_(CutCharacters(title, kTitleCharacters)) {}
@@ -82,18 +95,12 @@ MessageSpec PrintErrorMessage(std::string_view title, PrintFailure failure) {
 
 bool Print(Host& host, Window* owner, Printout& printout, std::string_view pdfProposal) {
     const auto device = host.PrinterDevice();
-    if (!device) {
-        host.MessageBox(owner, PrintErrorMessage(printout.Title(), PrintFailure::Error));
-        return false;
-    }
-    printout.SetPrintParameters(*device, device->PageWidth(), device->PageHeight());
-    int pages = 0;
-    if (!printout.GetPageCount(pages)) pages = kOpenEnd;
-    const auto choice = host.PrintDialog(owner, pages);
+    if (!device) return NoDevice(host, owner, printout);
+    const auto choice = host.PrintDialog(owner, PagesOn(printout, *device));
     if (!choice) return false;
     if (choice->toPdf) return SaveAsPdf(host, owner, printout, pdfProposal);
     // The dialog may have chosen another printer or paper.
-    printout.SetPrintParameters(*device, device->PageWidth(), device->PageHeight());
+    const int pages = PagesOn(printout, *device);
     const int first = choice->allPages ? 1 : choice->fromPage;
     const int last = choice->allPages ? pages : choice->toPage;
     return PrintDocument(host, owner, printout, *device, first, last, choice->copies);
@@ -108,14 +115,8 @@ bool SaveAsPdf(Host& host, Window* owner, Printout& printout, std::string_view p
                    [](unsigned char c) { return std::tolower(c); });
     if (extension != ".pdf") path.replace_extension(".pdf");
     const auto device = host.PdfDevice(path.string());
-    if (!device) {
-        host.MessageBox(owner, PrintErrorMessage(printout.Title(), PrintFailure::Error));
-        return false;
-    }
-    printout.SetPrintParameters(*device, device->PageWidth(), device->PageHeight());
-    int pages = 0;
-    if (!printout.GetPageCount(pages)) pages = kOpenEnd;
-    return PrintDocument(host, owner, printout, *device, 1, pages, 1);
+    if (!device) return NoDevice(host, owner, printout);
+    return PrintDocument(host, owner, printout, *device, 1, PagesOn(printout, *device), 1);
 }
 
 }  // namespace falbrix::platform

@@ -3,18 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "arithmetic/test_positions.h"
+#include "column_checks.h"
 
 namespace falbrix {
 namespace {
 
 using testing::Add;
+using testing::ExpectColumns;
 using testing::Held;
 using testing::Today;
-
-// Characters `from` to `to` of an ASCII line, counted from 1 as the columns are.
-std::string Columns(const std::string& line, std::size_t from, std::size_t to) {
-    return from - 1 < line.size() ? line.substr(from - 1, to - from + 1) : "";
-}
 
 struct Built {
     ReportLines header;
@@ -68,7 +65,7 @@ TEST(PortfolioReport, ColumnsOfSharesAndBonds) {
         const char* what;
         Position p;
         // 1-based first and last column, and the text there; line 1 or 2.
-        std::vector<std::tuple<int, std::size_t, std::size_t, std::string>> columns;
+        std::vector<testing::ColumnCheck> columns;
         std::size_t line2Length = 136;
     };
     Position home = Held({.title = "Siemens Stammak", .nominal = 100, .price = 650});
@@ -141,10 +138,7 @@ TEST(PortfolioReport, ColumnsOfSharesAndBonds) {
         EXPECT_EQ(line1.size(), 137u) << line1;
         EXPECT_EQ(line2.size(), c.line2Length) << line2;
         EXPECT_EQ(b.body.Lines()[2], "");
-        for (const auto& [line, from, to, text] : c.columns) {
-            SCOPED_TRACE("line " + std::to_string(line) + " columns " + std::to_string(from));
-            EXPECT_EQ(Columns(line == 1 ? line1 : line2, from, to), text);
-        }
+        ExpectColumns(line1, line2, c.columns);
     }
 }
 

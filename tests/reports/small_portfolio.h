@@ -8,65 +8,39 @@
 
 #include "arithmetic/bookings.h"
 #include "arithmetic/save_load.h"
+#include "arithmetic/test_positions.h"
 #include "data/clock.h"
 #include "data/portfolio_file.h"
 #include "support/temp_dir.h"
 
 namespace falbrix::testing {
 
-struct SmallPurchase {
-    const char* title;
-    const char* title2;
-    const char* securityNo;
-    std::int16_t kind;
-    std::int16_t currency;
-    double nominal;
-    double price;
-    double rate;
-    double fees;
-    const char* date;
-    double target;
-    double interestRate = 0;
-    const char* interestDate = "00.00.00";
-};
-
+// A purchase as the buy dialog books it.
 inline void BuySmall(PortfolioFileContent& content, const CurrencyTable& currencies,
-                     const SmallPurchase& in) {
-    Position r;
-    r.SetTitle(in.title);
-    r.SetTitle2(in.title2);
-    r.SetSecurityNo(in.securityNo);
+                     const Purchase& in, const char* title2, const char* securityNo,
+                     double target) {
+    Position r = Held(in);
+    r.SetTitle2(title2);
+    r.SetSecurityNo(securityNo);
     r.SetBank("Volksbank Süd");
-    r.SetKind(in.kind);
-    r.SetCurrencyIndex(in.currency);
-    r.SetNominal(in.nominal);
-    r.SetPurchasePrice(in.price);
-    r.SetPurchaseRate(in.rate);
-    r.SetPurchaseFees(in.fees);
-    r.SetPurchaseDate(in.date);
-    r.SetTargetPrice(in.target);
-    r.SetInterestRate(in.interestRate);
-    r.SetInterestDate(in.interestDate);
-    r.SetMaturityDate("00.00.00");
+    r.SetTargetPrice(target);
     BookPurchase(r, content.portfolio.header, currencies);
-    content.portfolio.positions.SetAddMode();
-    content.portfolio.positions.Put(r, false);
+    Add(content.portfolio.positions, r);
 }
 
-// The cursor on the position with this title, its record in p.
-inline bool FindSmall(PositionList& list, const std::string& title, Position& p) {
-    if (!list.First(p)) return false;
-    do {
-        if (p.Title() == title) return true;
-    } while (list.Next(p));
-    return false;
+// The record of the position with this title, the list's cursor on it.
+inline Position CursorOn(PositionList& list, const std::string& title) {
+    Position p;
+    list.First(p);
+    while (p.Title() != title && list.Next(p)) {
+    }
+    return p;
 }
 
 inline void SellSmall(PortfolioFileContent& content, const CurrencyTable& currencies,
                       const std::string& title, double nominal, double price, double rate,
                       double fees, const char* date) {
-    Position p;
-    if (!FindSmall(content.portfolio.positions, title, p)) return;
+    Position p = CursorOn(content.portfolio.positions, title);
     Position s = p;
     s.SetNominal(nominal);
     s.SetCurrentPrice(price);
@@ -98,25 +72,65 @@ inline PortfolioFileContent SmallPortfolio(const CurrencyTable& currencies) {
     h.SetCapital(60000);
     h.SetLiquidity(60000);
 
-    BuySmall(content, currencies,
-             {"Coca-Cola", "Common Stock", "850663", kShare, 1, 100, 41.25, 1.6135, 38.40,
-              "12.01.93", 48});
-    BuySmall(content, currencies,
-             {"Siemens Stammak", "Stammaktien", "723610", kShare, 0, 12.5, 651.50, 1.0, 9.75,
-              "05.03.93", 600});
-    BuySmall(content, currencies,
-             {"6% Bund 91/01", "Bundesanleihe", "113520", kBond, 0, 10000, 98.50, 1.0, 52.00,
-              "02.04.93", 103, 6.0, "15.03.91"});
-    BuySmall(content, currencies,
-             {"8% Bund 89/99", "Bundesanleihe", "113470", kBond, 0, 10000, 99.80, 1.0, 50.00,
-              "10.02.93", 105, 8.0, "01.02.89"});
-    BuySmall(content, currencies,
-             {"Nullkupon 2005", "Stripped Bund", "113730", kZeroCouponBond, 0, 20000, 48.40, 1.0,
-              41.20, "01.03.93", 60, 5.5, "01.07.90"});
+    const struct {
+        Purchase in;
+        const char* title2;
+        const char* securityNo;
+        double target;
+    } purchases[] = {
+        {{.title = "Coca-Cola",
+          .nominal = 100,
+          .price = 41.25,
+          .rate = 1.6135,
+          .fees = 38.40,
+          .date = "12.01.93",
+          .currency = 1},
+         "Common Stock",
+         "850663",
+         48},
+        {{.title = "Siemens Stammak", .nominal = 12.5, .price = 651.50, .fees = 9.75},
+         "Stammaktien",
+         "723610",
+         600},
+        {{.title = "6% Bund 91/01",
+          .kind = kBond,
+          .nominal = 10000,
+          .price = 98.50,
+          .fees = 52.00,
+          .date = "02.04.93",
+          .interestRate = 6.0,
+          .interestDate = "15.03.91"},
+         "Bundesanleihe",
+         "113520",
+         103},
+        {{.title = "8% Bund 89/99",
+          .kind = kBond,
+          .nominal = 10000,
+          .price = 99.80,
+          .fees = 50.00,
+          .date = "10.02.93",
+          .interestRate = 8.0,
+          .interestDate = "01.02.89"},
+         "Bundesanleihe",
+         "113470",
+         105},
+        {{.title = "Nullkupon 2005",
+          .kind = kZeroCouponBond,
+          .nominal = 20000,
+          .price = 48.40,
+          .fees = 41.20,
+          .date = "01.03.93",
+          .interestRate = 5.5,
+          .interestDate = "01.07.90"},
+         "Stripped Bund",
+         "113730",
+         60},
+    };
+    for (const auto& p : purchases)
+        BuySmall(content, currencies, p.in, p.title2, p.securityNo, p.target);
 
     // A limit order's fee, as the income and expenses dialog books it.
-    Position coke;
-    FindSmall(content.portfolio.positions, "Coca-Cola", coke);
+    Position coke = CursorOn(content.portfolio.positions, "Coca-Cola");
     coke.SetLimitFees(5.0);
     content.portfolio.positions.Put(coke, true);
 
@@ -136,8 +150,7 @@ inline PortfolioFileContent SmallPortfolio(const CurrencyTable& currencies) {
                   {"8% Bund 89/99", 101.50},
                   {"Nullkupon 2005", 52.10}};
     for (const auto& np : prices) {
-        Position p;
-        FindSmall(content.portfolio.positions, np.title, p);
+        Position p = CursorOn(content.portfolio.positions, np.title);
         p.SetRefPrice(p.CurrentPrice());
         p.SetCurrentPrice(np.price);
         p.SetCurrentDate("20.09.93");

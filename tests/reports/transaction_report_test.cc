@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "arithmetic/test_positions.h"
+#include "column_checks.h"
 
 namespace falbrix {
 namespace {
 
 using testing::Add;
+using testing::Columns;
+using testing::ExpectColumns;
 using testing::Held;
 using testing::Today;
-
-std::string Columns(const std::string& line, std::size_t from, std::size_t to) {
-    return from - 1 < line.size() ? line.substr(from - 1, to - from + 1) : "";
-}
 
 // A sold record as the sale leaves it.
 Position Sold(Position p, double price, double rate, double fees, const char* date) {
@@ -51,7 +50,7 @@ TEST(TransactionReport, ColumnsOfEverySale) {
     struct Case {
         const char* what;
         Position t;
-        std::vector<std::tuple<int, std::size_t, std::size_t, std::string>> columns;
+        std::vector<testing::ColumnCheck> columns;
     };
     Position basf = Held({.title = "BASF", .nominal = 40, .price = 100, .fees = 10});
     basf.SetLimitFees(5);
@@ -109,10 +108,7 @@ TEST(TransactionReport, ColumnsOfEverySale) {
         EXPECT_EQ(line1.size(), 142u) << line1;
         EXPECT_EQ(line2.size(), 139u) << line2;
         EXPECT_EQ(body.Lines()[2], "");
-        for (const auto& [line, from, to, text] : c.columns) {
-            SCOPED_TRACE("line " + std::to_string(line) + " columns " + std::to_string(from));
-            EXPECT_EQ(Columns(line == 1 ? line1 : line2, from, to), text);
-        }
+        ExpectColumns(line1, line2, c.columns);
     }
 }
 
