@@ -118,7 +118,7 @@ void PortfolioReport(Portfolio& portfolio, const CurrencyTable& currencies, Repo
         line += ' ';
         AppendNum(line, change, 2);
         line += "  ";
-        AppendPadded(line, bond ? p.RawTextAt(Position::kInterestDateOffset, 9) : "", 8);
+        AppendPadded(line, bond ? p.InterestDateBytes() : "", 8);
         AppendNum(line, p.StopPrice(), 2);
         line += ' ';
         body.Append(std::move(line));
@@ -137,7 +137,7 @@ void PortfolioReport(Portfolio& portfolio, const CurrencyTable& currencies, Repo
         line += ' ';
         AppendNum(line, PercentOfCost(change, cost), 2);
         line += "  ";
-        AppendPadded(line, p.RawTextAt(Position::kPurchaseDateOffset, 9), 8);
+        AppendPadded(line, p.PurchaseDateBytes(), 8);
         AppendNum(line, p.TargetPrice(), 2);
         body.Append(std::move(line));
 

@@ -40,7 +40,7 @@ void TransactionReport(const PortfolioHeader& owner, TransactionList& sales, Rep
         line.append(14, ' ');
         AppendNum(line, gain, 2);
         line.append(11, ' ');
-        AppendPadded(line, t.RawTextAt(Position::kCurrentDateOffset, 9), 8);
+        AppendPadded(line, t.CurrentDateBytes(), 8);
         line.append(12, ' ');
         body.Append(std::move(line));
 
@@ -59,7 +59,7 @@ void TransactionReport(const PortfolioHeader& owner, TransactionList& sales, Rep
         line += "   ";
         AppendNum(line, cost == 0.0 ? 0.0 : gain * 100.0 / cost, 2);
         line.append(11, ' ');
-        AppendPadded(line, t.RawTextAt(Position::kPurchaseDateOffset, 9), 8);
+        AppendPadded(line, t.PurchaseDateBytes(), 8);
         line.append(9, ' ');
         body.Append(std::move(line));
 
