@@ -2,9 +2,12 @@
 // window: modal runs, message boxes, file dialogs, help, printer, start picture.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/print_device.h"
 
 namespace falbrix::platform {
 
@@ -54,6 +57,26 @@ class Host {
 
     // The printer-selection dialog.
     virtual void PrinterSetup(Window* owner) = 0;
+
+    // Printing. A host without a printer answers as if there were none: no
+    // device, a cancelled dialog, no abort dialog.
+    // A device on the printer chosen last, for one document; nullptr when
+    // there is no printer.
+    virtual std::unique_ptr<PrintDevice> PrinterDevice() { return nullptr; }
+    // The print dialog offering pages 1 to pageCount; nullopt when cancelled.
+    virtual std::optional<PrintChoice> PrintDialog(Window* /*owner*/, int /*pageCount*/) {
+        return std::nullopt;
+    }
+    // A device that writes a PDF file at path; nullptr when it cannot.
+    virtual std::unique_ptr<PrintDevice> PdfDevice(std::string_view /*path*/) { return nullptr; }
+    // The abort dialog while the document `title` prints on a printer; the
+    // owner stays disabled until it is destroyed. nullptr: none shown.
+    virtual std::unique_ptr<AbortDialog> ShowAbortDialog(Window* /*owner*/,
+                                                         std::string_view /*title*/,
+                                                         std::string_view /*printer*/,
+                                                         std::string_view /*port*/) {
+        return nullptr;
+    }
 
     // Shows the named picture for a while, blocking: its top-left corner at
     // half of (the window's right and bottom edges less the picture's size).

@@ -66,6 +66,19 @@ std::string StepError(const json& step) {
         }
         return "";
     }
+    if (step.contains("print")) {
+        const json& pages = step["print"];
+        const bool range = IsPair(pages, [](const json& to) { return to.is_number_integer(); });
+        if (!(pages.is_null() || pages == "all" || pages == "pdf" || range))
+            return "\"print\" takes \"all\", [FROM, TO], \"pdf\" or null";
+        for (const auto& [key, value] : step.items()) {
+            if (key == "copies" && !(value.is_number_integer() && value.get<int>() >= 1))
+                return "\"copies\" takes a number from 1";
+            if (key != "print" && key != "copies")
+                return "unknown key \"" + key + "\" in a print step";
+        }
+        return "";
+    }
     if (step.size() != 1) return "a step has one key (or \"message\" with \"text\")";
     const auto [key, value] = OnlyEntry(step);
     if (key == "file")
@@ -119,6 +132,7 @@ PlayHost::StepKind PlayHost::KindOf(const json& step) const {
     if (step.contains("dialog")) return StepKind::Dialog;
     if (step.contains("message")) return StepKind::Message;
     if (step.contains("file")) return StepKind::File;
+    if (step.contains("print")) return StepKind::Print;
     return StepKind::MainWindow;
 }
 
@@ -293,6 +307,37 @@ std::optional<std::string> PlayHost::OpenFileDialog(Window*, std::string_view ca
 std::optional<std::string> PlayHost::SaveFileDialog(Window*, std::string_view caption,
                                                     std::string_view) {
     return FileDialog(caption);
+}
+
+std::unique_ptr<PrintDevice> PlayHost::PrinterDevice() {
+    return printer_ ? printer_({}) : nullptr;
+}
+
+std::unique_ptr<PrintDevice> PlayHost::PdfDevice(std::string_view path) {
+    return pdf_ ? pdf_(path) : nullptr;
+}
+
+std::optional<PrintChoice> PlayHost::PrintDialog(Window*, int pageCount) {
+    out_ << "print " << pageCount << "\n";
+    const json* step = Peek();
+    if (!step || KindOf(*step) != StepKind::Print)
+        Stop("the print dialog opened, but the script expected " + Expected());
+    ++next_;
+    const json& pages = (*step)["print"];
+    if (pages.is_null()) return std::nullopt;
+    PrintChoice choice;
+    choice.copies = step->value("copies", 1);
+    if (pages == "pdf") {
+        choice.toPdf = true;
+    } else if (pages.is_array()) {
+        choice.allPages = false;
+        choice.fromPage = pages[0].get<int>();
+        choice.toPage = pages[1].get<int>();
+        if (choice.fromPage < 1 || choice.toPage < choice.fromPage || choice.toPage > pageCount)
+            Stop("the print dialog offers pages 1 to " + std::to_string(pageCount) + ", not " +
+                 pages.dump());
+    }
+    return choice;
 }
 
 // Help and the printer set-up show nothing without a display; a script has

@@ -10,12 +10,14 @@
 //   {"dialog": "TEMPLATE", "do": [ACTIONS]}                  the next modal dialog
 //   {"message": "ok"|"yes"|"no", "text": "..."}              the next message box
 //   {"file": PATH} or {"file": null}                          the next file dialog
+//   {"print": "all"|[FROM, TO]|"pdf"|null, "copies": N}       the next print dialog
 // Actions in a dialog:
 //   {"type": [ID, "text"]} {"press": ID} {"choose": [ID, INDEX]} {"double": ID}
 //   {"tab": true} {"focus": ID} {"escape": true} {"show": true}
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -51,6 +53,12 @@ class PlayHost : public Host {
     // Reads a script; false with the reason when it is not a well-formed one.
     bool Load(std::string_view json, std::string* error);
 
+    // The devices that stand for the printer and for PDF files. Without
+    // them there is no printer, and a PDF cannot be written.
+    using DeviceFactory = std::function<std::unique_ptr<PrintDevice>(std::string_view path)>;
+    void SetPrinterDevice(DeviceFactory printer) { printer_ = std::move(printer); }
+    void SetPdfDevice(DeviceFactory pdf) { pdf_ = std::move(pdf); }
+
     // Runs the program (which opens its windows on this host) and then
     // checks that no step is left over. Nullopt when the script ran exactly
     // as written, else the first difference.
@@ -65,6 +73,9 @@ class PlayHost : public Host {
                                               std::string_view proposed) override;
     void ShowHelp(Window* owner, std::string_view helpFile) override;
     void PrinterSetup(Window* owner) override;
+    std::unique_ptr<PrintDevice> PrinterDevice() override;
+    std::optional<PrintChoice> PrintDialog(Window* owner, int pageCount) override;
+    std::unique_ptr<PrintDevice> PdfDevice(std::string_view path) override;
     void ShowStartPicture(Window& over, std::string_view picture, int milliseconds) override;
     void CloseWindow(Window& window) override;
 
@@ -72,7 +83,7 @@ class PlayHost : public Host {
     static std::string Quoted(std::string_view text);
 
   private:
-    enum class StepKind { MainWindow, Dialog, Message, File };
+    enum class StepKind { MainWindow, Dialog, Message, File, Print };
 
     [[noreturn]] void Stop(const std::string& difference);
     const nlohmann::json* Peek() const;
@@ -88,6 +99,7 @@ class PlayHost : public Host {
     MainWindowControls main_;
     nlohmann::json steps_ = nlohmann::json::array();
     std::size_t next_ = 0;
+    DeviceFactory printer_, pdf_;
 };
 
 }  // namespace falbrix::platform

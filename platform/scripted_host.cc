@@ -82,6 +82,10 @@ void ScriptedHost::ExpectPrinterSetup() {
     steps_.push_back(PrinterStep{});
 }
 
+void ScriptedHost::ExpectPrintDialog(int pageCount, std::optional<PrintChoice> choice) {
+    steps_.push_back(PrintDialogStep{pageCount, choice});
+}
+
 void ScriptedHost::Verify() {
     while (!steps_.empty()) {
         Fail("expected but never happened: " + Describe(steps_.front()));
@@ -100,6 +104,9 @@ std::string ScriptedHost::Describe(const Step& step) {
         }
         std::string operator()(const HelpStep& s) const { return "help " + s.file; }
         std::string operator()(const PrinterStep&) const { return "printer set-up"; }
+        std::string operator()(const PrintDialogStep& s) const {
+            return "print dialog for " + std::to_string(s.pageCount) + " pages";
+        }
     } describe;
     return std::visit(describe, step);
 }
@@ -211,6 +218,69 @@ void ScriptedHost::PrinterSetup(Window*) {
         return;
     }
     steps_.pop_front();
+}
+
+std::unique_ptr<PrintDevice> ScriptedHost::NewDevice(std::string target, std::string name,
+                                                     std::string port) {
+    auto device = std::make_unique<RecordingDevice>(printerPage_, std::move(name), std::move(port));
+    if (failDevices_) device->FailToBegin();
+    documents_.push_back({std::move(target), device->SharedDocument()});
+    return device;
+}
+
+std::unique_ptr<PrintDevice> ScriptedHost::PrinterDevice() {
+    log_.push_back("printer device");
+    if (!hasPrinter_) return nullptr;
+    return NewDevice("printer", "Skript-Drucker", "LPT1:");
+}
+
+std::optional<PrintChoice> ScriptedHost::PrintDialog(Window*, int pageCount) {
+    log_.push_back("print dialog: pages 1 to " + std::to_string(pageCount));
+    auto* step = steps_.empty() ? nullptr : std::get_if<PrintDialogStep>(&steps_.front());
+    if (!step) {
+        Fail("unexpected print dialog; expected " + Next());
+        return std::nullopt;
+    }
+    if (step->pageCount != pageCount)
+        Fail("print dialog for " + std::to_string(pageCount) + " pages instead of " +
+             std::to_string(step->pageCount));
+    const auto choice = step->choice;
+    steps_.pop_front();
+    return choice;
+}
+
+std::unique_ptr<PrintDevice> ScriptedHost::PdfDevice(std::string_view path) {
+    log_.push_back("pdf device: " + std::string(path));
+    return NewDevice(std::string(path), "PDF", std::string(path));
+}
+
+namespace {
+
+// Cancels once the document it watches has reached a number of pages.
+class ScriptedAbortDialog : public AbortDialog {
+  public:
+    ScriptedAbortDialog(std::shared_ptr<const RecordedDocument> document, int afterPages)
+        : document_(std::move(document)), afterPages_(afterPages) {}
+    bool Cancelled() override {
+        return afterPages_ > 0 && document_ &&
+               static_cast<int>(document_->pages.size()) >= afterPages_;
+    }
+
+  private:
+    std::shared_ptr<const RecordedDocument> document_;
+    int afterPages_;
+};
+
+}  // namespace
+
+std::unique_ptr<AbortDialog> ScriptedHost::ShowAbortDialog(Window*, std::string_view title,
+                                                           std::string_view printer,
+                                                           std::string_view port) {
+    log_.push_back("abort dialog: \"" + std::string(title) + "\" auf dem " + std::string(printer) +
+                   " Drucker, verbunden mit " + std::string(port));
+    std::shared_ptr<const RecordedDocument> document;
+    if (!documents_.empty()) document = documents_.back().document;
+    return std::make_unique<ScriptedAbortDialog>(std::move(document), cancelAfterPages_);
 }
 
 void ScriptedHost::ShowStartPicture(Window&, std::string_view picture, int milliseconds) {

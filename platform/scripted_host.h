@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/recording_device.h"
 #include "platform/window.h"
 
 namespace falbrix::platform {
@@ -50,6 +51,19 @@ class ScriptedHost : public Host {
     void ExpectSaveFile(std::string caption, std::optional<std::string> answer);
     void ExpectHelp(std::string helpFile);
     void ExpectPrinterSetup();
+    // The print dialog, which must offer pages 1 to pageCount, answered with
+    // choice; nullopt is Cancel.
+    void ExpectPrintDialog(int pageCount, std::optional<PrintChoice> choice);
+
+    // The printer's page; a PDF file gets the same. Documents are recorded
+    // (Documents()), printed ones and PDF files alike.
+    void SetPrinterPage(PageGeometry geometry) { printerPage_ = geometry; }
+    // The host has no printer at all (PrinterDevice answers nullptr).
+    void RemovePrinter() { hasPrinter_ = false; }
+    // Every device handed out from now on fails to begin its document.
+    void FailPrintDevices() { failDevices_ = true; }
+    // The abort dialog answers Cancel once the document has this many pages.
+    void CancelPrintingAfter(int pages) { cancelAfterPages_ = pages; }
 
     // Answers message boxes with OK (or Yes) without expecting them; only for
     // tests that look at the messages afterwards (Messages()).
@@ -76,8 +90,22 @@ class ScriptedHost : public Host {
     void ShowStartPicture(Window& over, std::string_view picture, int milliseconds) override;
     void CloseWindow(Window& window) override;
 
+    std::unique_ptr<PrintDevice> PrinterDevice() override;
+    std::optional<PrintChoice> PrintDialog(Window* owner, int pageCount) override;
+    std::unique_ptr<PrintDevice> PdfDevice(std::string_view path) override;
+    std::unique_ptr<AbortDialog> ShowAbortDialog(Window* owner, std::string_view title,
+                                                 std::string_view printer,
+                                                 std::string_view port) override;
+
     // The proposals the file dialogs were opened with, in order.
     const std::vector<std::string>& FileProposals() const { return fileProposals_; }
+
+    struct PrintedDocument {
+        std::string target;  // "printer" or the PDF file's path
+        std::shared_ptr<RecordedDocument> document;
+    };
+    // Every document a device was handed out for, in order.
+    const std::vector<PrintedDocument>& Documents() const { return documents_; }
 
   private:
     struct DialogStep {
@@ -97,7 +125,12 @@ class ScriptedHost : public Host {
         std::string file;
     };
     struct PrinterStep {};
-    using Step = std::variant<DialogStep, MessageStep, FileStep, HelpStep, PrinterStep>;
+    struct PrintDialogStep {
+        int pageCount;
+        std::optional<PrintChoice> choice;
+    };
+    using Step =
+        std::variant<DialogStep, MessageStep, FileStep, HelpStep, PrinterStep, PrintDialogStep>;
 
     static std::string Describe(const Step& step);
     std::string Next() const;
@@ -113,6 +146,13 @@ class ScriptedHost : public Host {
     std::vector<MessageSpec> messages_;
     std::vector<std::pair<std::string, int>> startPictures_;
     std::vector<std::string> fileProposals_;
+    std::unique_ptr<PrintDevice> NewDevice(std::string target, std::string name, std::string port);
+
+    PageGeometry printerPage_;
+    bool hasPrinter_ = true;
+    bool failDevices_ = false;
+    int cancelAfterPages_ = 0;  // 0: never
+    std::vector<PrintedDocument> documents_;
 };
 
 std::string DescribeMessage(const MessageSpec& message);

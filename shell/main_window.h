@@ -63,6 +63,14 @@ class MainWindow : public platform::Window {
     void Info();
     void Exit();
     void PrinterSetup();
+    // The printed reports, on paper through the print dialog or as PDF files
+    // (print_commands.cc).
+    enum class ReportKind { Portfolio, Transactions };
+    void PrintReport(ReportKind kind, bool toPdf);
+    void PrintPortfolioReport() { PrintReport(ReportKind::Portfolio, false); }
+    void PrintTransactionReport() { PrintReport(ReportKind::Transactions, false); }
+    void SavePortfolioReportPdf() { PrintReport(ReportKind::Portfolio, true); }
+    void SaveTransactionReportPdf() { PrintReport(ReportKind::Transactions, true); }
     void Help();
     void HelpOnHelp();
     void YearEnd();

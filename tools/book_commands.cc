@@ -1,16 +1,14 @@
 #include "tools/book_commands.h"
 
 #include <iostream>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "arithmetic/save_load.h"
 #include "arithmetic/totals.h"
 #include "arithmetic/year_end.h"
-#include "data/clock.h"
-#include "data/startup.h"
 #include "shell/list_lines.h"
+#include "tools/cli_options.h"
 
 namespace falbrix {
 
@@ -28,60 +26,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-struct Options {
-    std::string file;
-    std::optional<int> view;
-    std::optional<std::string> today;
-    std::optional<std::string> currencies;
-};
-
 int Fail(const std::string& message) {
-    std::cerr << "falbrix-cli: " << message << "\n";
-    return 1;
-}
-
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
-    Options o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool takesValue = a == "--view" || a == "--today" || a == "--currencies";
-        if (takesValue && i + 1 == args.size()) {
-            error = a + " needs a value";
-            return std::nullopt;
-        }
-        if (a == "--view") {
-            const std::string& v = args[++i];
-            if (v.size() != 1 || v[0] < '0' || v[0] >= '0' + kViewCount) {
-                error = "--view takes 0, 1, 2 or 3";
-                return std::nullopt;
-            }
-            o.view = v[0] - '0';
-        } else if (a == "--today") {
-            o.today = args[++i];
-        } else if (a == "--currencies") {
-            o.currencies = args[++i];
-        } else if (a.starts_with("--") || !o.file.empty()) {
-            error = "unexpected argument " + a;
-            return std::nullopt;
-        } else {
-            o.file = a;
-        }
-    }
-    if (o.file.empty()) {
-        error = "no portfolio file given";
-        return std::nullopt;
-    }
-    return o;
-}
-
-// The named currency file must be readable; the default one is used when it
-// is, as the program would, and the default table otherwise.
-bool LoadCurrencies(const Options& o, CurrencyTable& table) {
-    table = CurrencyTable::Defaults();
-    if (o.currencies) return LoadCurrencyTable(*o.currencies, table).objectRead;
-    CurrencyTable fromFile = CurrencyTable::Defaults();
-    if (LoadCurrencyTable(kCurrencyFileName, fromFile).objectRead) table = fromFile;
-    return true;
+    return CliFail(message);
 }
 
 int List(const PortfolioFileContent& content, const CurrencyTable& currencies, int view) {
@@ -156,14 +102,6 @@ int YearEnd(PortfolioFileContent& content, const CurrencyTable& currencies,
 
 }  // namespace
 
-bool SetToday(const std::string& text) {
-    if (text.empty() || !IsDateShape(text)) return false;
-    const DateParts d = ParseDateText(text);
-    if (d.day < 1 || d.day > 31 || d.month < 1 || d.month > 12) return false;
-    SetClock(std::make_shared<FixedClock>(CalendarDate{d.day, d.month, ExpandYear(d.year)}));
-    return true;
-}
-
 bool IsBookCommand(const std::string& command) {
     for (const char* known : {"list", "balance", "sums", "transactions-balance", "year-end"})
         if (command == known) return true;
@@ -172,22 +110,23 @@ bool IsBookCommand(const std::string& command) {
 
 int RunBookCommand(const std::string& command, const std::vector<std::string>& args) {
     std::string error;
-    const std::optional<Options> options = ParseOptions(args, error);
+    const std::optional<CliOptions> options = ParseCliOptions(args, {"--view"}, error);
     if (!options) return Fail(error);
-    if (command == "list" && !options->view) return Fail("list needs --view 0|1|2|3");
-    if (command != "list" && options->view) return Fail("--view belongs to list");
-    if (options->today && !SetToday(*options->today))
-        return Fail("--today takes a date TT.MM.JJ, not " + *options->today);
+    const auto view = options->own.find("--view");
+    if (command == "list" && view == options->own.end()) return Fail("list needs --view 0|1|2|3");
+    if (command != "list" && view != options->own.end()) return Fail("--view belongs to list");
+    int viewMode = 0;
+    if (command == "list") {
+        const std::string& v = view->second;
+        if (v.size() != 1 || v[0] < '0' || v[0] >= '0' + kViewCount)
+            return Fail("--view takes 0, 1, 2 or 3");
+        viewMode = v[0] - '0';
+    }
     CurrencyTable currencies;
-    if (!LoadCurrencies(*options, currencies))
-        return Fail("cannot read the currency table " + *options->currencies);
-
     PortfolioFileContent content;
-    const ReadStatus status =
-        LoadPortfolio(options->file, FileVersion{}.version, currencies, content);
-    if (!status.ok()) return Fail(options->file + ": " + status.message);
+    if (const auto failure = LoadForCli(*options, currencies, content)) return Fail(*failure);
 
-    if (command == "list") return List(content, currencies, *options->view);
+    if (command == "list") return List(content, currencies, viewMode);
     if (command == "balance") return Balance(content, currencies);
     if (command == "sums") return Sums(content.portfolio.header);
     if (command == "transactions-balance") return TransactionsBalance(content);

@@ -10,6 +10,7 @@
 #include "tools/book_commands.h"
 #include "tools/json_dump.h"
 #include "tools/play_command.h"
+#include "tools/report_command.h"
 
 namespace falbrix {
 namespace {
@@ -20,7 +21,7 @@ constexpr const char* kUsage =
     "       falbrix-cli dump FILE     print a portfolio, currency or settings file as JSON\n";
 
 int Usage() {
-    std::cerr << kUsage << kBookCommandsUsage << kPlayUsage;
+    std::cerr << kUsage << kBookCommandsUsage << kReportCommandUsage << kPlayUsage;
     return 1;
 }
 
@@ -80,6 +81,8 @@ int Run(const std::vector<std::string>& args) {
         return RunBookCommand(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args[0] == "play")
         return RunPlayCommand(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "report")
+        return RunReportCommand(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.size() != 2) return Usage();
     const std::string& command = args[0];
     if (command == "new") return New(args[1]);

@@ -1,5 +1,6 @@
 #include "tools/play_command.h"
 
+#include <QGuiApplication>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -7,26 +8,24 @@
 #include "arithmetic/save_load.h"
 #include "data/file_io.h"
 #include "platform/play_host.h"
+#include "platform/qt/qt_print_device.h"
 #include "shell/main_window.h"
-#include "tools/book_commands.h"
+#include "tools/cli_options.h"
 
 namespace falbrix {
 
 const char* const kPlayUsage =
     "       falbrix-cli play FILE SCRIPT [--today TT.MM.JJ] [--currencies FILE] [--save OUT]\n"
-    "                                        run a macro script on the program's windows\n";
+    "                                [--printer PDF]\n"
+    "                                run a macro script on the program's windows; with\n"
+    "                                --printer, what is printed goes into the PDF file\n";
 
 namespace {
 
 struct PlayOptions {
     std::string file, script;
-    std::optional<std::string> today, currencies, save;
+    std::optional<std::string> today, currencies, save, printer;
 };
-
-int Fail(const std::string& message) {
-    std::cerr << "falbrix-cli: " << message << "\n";
-    return 1;
-}
 
 std::optional<PlayOptions> ParsePlayOptions(const std::vector<std::string>& args,
                                             std::string& error) {
@@ -37,6 +36,7 @@ std::optional<PlayOptions> ParsePlayOptions(const std::vector<std::string>& args
         std::optional<std::string>* value = a == "--today"        ? &o.today
                                             : a == "--currencies" ? &o.currencies
                                             : a == "--save"       ? &o.save
+                                            : a == "--printer"    ? &o.printer
                                                                   : nullptr;
         if (value) {
             if (i + 1 == args.size()) {
@@ -65,19 +65,19 @@ std::optional<PlayOptions> ParsePlayOptions(const std::vector<std::string>& args
 int RunPlayCommand(const std::vector<std::string>& args) {
     std::string error;
     const std::optional<PlayOptions> o = ParsePlayOptions(args, error);
-    if (!o) return Fail(error);
+    if (!o) return CliFail(error);
     if (o->today && !SetToday(*o->today))
-        return Fail("--today takes a date TT.MM.JJ, not " + *o->today);
+        return CliFail("--today takes a date TT.MM.JJ, not " + *o->today);
 
     FileBytes script;
     if (ReadWholeFile(o->script, 1 << 24, script) != FileReadError::kNone)
-        return Fail("cannot read " + o->script);
+        return CliFail("cannot read " + o->script);
     platform::PlayHost host(std::cout, {shell::id::kList,
                                         {shell::id::kViewPurchase, shell::id::kViewPurchase + 1,
                                          shell::id::kViewPurchase + 2, shell::id::kViewChange}});
     if (!host.Load(std::string_view(reinterpret_cast<const char*>(script.data()), script.size()),
                    &error))
-        return Fail(o->script + ": " + error);
+        return CliFail(o->script + ": " + error);
 
     // The program's start: the configuration files of this directory, the
     // currency table of --currencies when it is given.
@@ -85,18 +85,39 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     if (o->currencies) {
         state.data.config.currencyFile = std::filesystem::absolute(*o->currencies);
         if (!LoadCurrencyTable(*o->currencies, state.data.currencies).objectRead)
-            return Fail("cannot read the currency table " + *o->currencies);
+            return CliFail("cannot read the currency table " + *o->currencies);
+    }
+    // "Als PDF speichern" writes a real file, and so does the printer of
+    // --printer (without it there is none). Their fonts need a GUI
+    // application, made when the first is needed; nothing is shown.
+    std::unique_ptr<QGuiApplication> gui;
+    int guiArgc = 1;
+    char guiName[] = "falbrix-cli";
+    char* guiArgv[] = {guiName, nullptr};
+    const auto pdf = [&](std::string_view path) -> std::unique_ptr<platform::PrintDevice> {
+        if (!gui) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            gui = std::make_unique<QGuiApplication>(guiArgc, guiArgv);
+        }
+        return std::make_unique<platform::qt::QtPrintDevice>(
+            QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+    };
+    host.SetPdfDevice(pdf);
+    if (o->printer) {
+        const std::string printed = std::filesystem::absolute(*o->printer).string();
+        host.SetPrinterDevice([&pdf, printed](std::string_view) { return pdf(printed); });
     }
     shell::MainWindow main(host, state);
     main.SetStartFile(std::filesystem::absolute(o->file).string());
     if (const auto difference = host.Run([&] { host.RunMainWindow(main); })) {
         std::cout.flush();
-        return Fail(*difference);
+        return CliFail(*difference);
     }
     if (o->save &&
         !SavePortfolio(state.data.content, state.data.currencies, state.data.fileVersion, *o->save)
              .targetWritten)
-        return Fail("cannot write " + *o->save);
+        return CliFail("cannot write " + *o->save);
     return 0;
 }
 

@@ -40,6 +40,14 @@ class QtHost : public Host {
                                               std::string_view proposed) override;
     void ShowHelp(Window* owner, std::string_view helpFile) override;
     void PrinterSetup(Window* owner) override;
+    // Printing (print_dialogs.cc): the one printer, Qt's print dialog with
+    // "Als PDF speichern …", PDF files, the abort dialog "Drucken".
+    std::unique_ptr<PrintDevice> PrinterDevice() override;
+    std::optional<PrintChoice> PrintDialog(Window* owner, int pageCount) override;
+    std::unique_ptr<PrintDevice> PdfDevice(std::string_view path) override;
+    std::unique_ptr<AbortDialog> ShowAbortDialog(Window* owner, std::string_view title,
+                                                 std::string_view printer,
+                                                 std::string_view port) override;
     void ShowStartPicture(Window& over, std::string_view picture, int milliseconds) override;
     void CloseWindow(Window& window) override;
 

@@ -144,6 +144,47 @@ TEST_F(PlayTest, TheFirstDifferenceStopsTheRunAndNothingIsSaved) {
     }
 }
 
+// The print dialog is a step of its own; --printer puts what is printed
+// into a PDF file, and "Als PDF speichern" writes its file.
+TEST_F(PlayTest, PrintingAndPdfFiles) {
+    std::ofstream(dir_.File("beispiel.fbq"), std::ios::binary) << Slurp(FALBRIX_SAMPLE);
+    std::ofstream(dir_.File("script.json")) << R"([
+      {"button": 34}, {"print": [1, 1], "copies": 2},
+      {"menu": 404}, {"file": "umsatz"},
+      {"menu": 403}, {"print": "pdf"}, {"file": "umsatz2.pdf"},
+      {"menu": 304}, {"print": null},
+      {"menu": 304}, {"print": [2, 9]}
+    ])";
+    const ToolResult r = RunTool(FALBRIX_CLI, dir_,
+                                 "play beispiel.fbq script.json --today 16.12.26 --printer d.pdf");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out,
+              "print 1\n"
+              "file Als PDF speichern\n"
+              "print 1\n"
+              "file Als PDF speichern\n"
+              "print 1\n"
+              "print 1\n");
+    EXPECT_NE(r.err.find("the print dialog offers pages 1 to 1, not [2,9]"), std::string::npos)
+        << r.err;
+    const auto pages = [this](const char* pdf) {
+        return RunTool("pdfinfo", dir_, pdf).out.find("Pages:           ");
+    };
+    EXPECT_NE(RunTool("pdfinfo", dir_, "d.pdf").out.find("Pages:           2"), std::string::npos);
+    EXPECT_NE(pages("umsatz.pdf"), std::string::npos);  // the extension is added
+    EXPECT_NE(pages("umsatz2.pdf"), std::string::npos);
+    EXPECT_NE(RunTool("pdftotext", dir_, "umsatz.pdf -").out.find("Transaktionsausdruck"),
+              std::string::npos);
+
+    // Without --printer there is none: the print fails with its message.
+    std::ofstream(dir_.File("script.json")) << R"([{"button": 34}, {"message": "ok"}])";
+    const ToolResult none = RunTool(FALBRIX_CLI, dir_, "play beispiel.fbq script.json");
+    EXPECT_NE(none.out.find("message Print Error (stop): '"), std::string::npos) << none.out;
+    EXPECT_NE(none.out.find("' not printed. Error encountered during print..\n"),
+              std::string::npos);
+    EXPECT_EQ(none.exitCode, 0) << none.err;
+}
+
 // One script per family of the later dialogs, on two purchases of one share.
 TEST_F(PlayTest, IncomeMergeCapitalAndSettings) {
     PortfolioFileContent two;

@@ -1,0 +1,151 @@
+#include "reports/portfolio_report.h"
+
+#include "arithmetic/totals.h"
+#include "arithmetic/valuation.h"
+#include "data/numbers.h"
+
+namespace falbrix {
+
+namespace {
+
+// A value per cent of the purchase cost, multiplied first; 0 without a cost.
+double PercentOfCost(double value, double cost) {
+    return cost == 0.0 ? 0.0 : value * 100.0 / cost;
+}
+
+void AppendClosingLine(ReportLines& body, const char* first, double firstValue, int firstWidth,
+                       const char* second, double change, const char* third, double sum) {
+    std::string line(first);
+    AppendFixedText(line, firstValue, firstWidth, 2);
+    line += second;
+    AppendNum(line, change, 2);
+    line += third;
+    AppendNum(line, sum, 2);
+    body.Append(std::move(line));
+}
+
+void AppendClosingBlock(const PortfolioHeader& h, ReportLines& body) {
+    for (int i = 0; i < 3; ++i) body.Append("");
+    body.Append("               Depotbilanz:                           Änderung seit " +
+                h.RefDateText() + "                 Bilanz der laufenden Summen:");
+    body.Append("");
+
+    const double capital = h.Capital();
+    const double marketValue = h.MarketValue();
+    const double liquidity = h.Liquidity();
+    const double depotValue = DepotValueOf(h);
+    const double gain = h.Gain();
+    const double gainPercent = capital == 0.0 ? 0.0 : (depotValue - capital) / capital * 100.0;
+    const double refCapital = h.RefCapital();
+    const double gainPercentChange =
+        refCapital == 0.0 || capital == 0.0
+            ? 0.0
+            : gain / capital * 100.0 - h.RefGain() / refCapital * 100.0;
+
+    AppendClosingLine(body, "           Eingezahltes Kapital:   ", capital, 10,
+                      "      Eingezahltes Kapital:   ", capital - refCapital,
+                      "      Gezahlte Spesen:         ", h.SumFees());
+    AppendClosingLine(body, "           Kurswert + Stk-Zins:    ", marketValue, 10,
+                      "      Kurswert + Stk-Zins:    ", marketValue - h.RefMarketValue(),
+                      "      Erh. Divid. u. Zinsen:   ", h.SumIncome());
+    AppendClosingLine(body, "           Liquidität:             ", liquidity, 10,
+                      "      Liquidität:             ", liquidity - h.RefLiquidity(),
+                      "      Körperschaftsteuer:      ", h.SumTaxCredit());
+    AppendClosingLine(body, "           Depotwert:              ", depotValue, 10,
+                      "      Depotwert               ",
+                      marketValue - h.RefMarketValue() + liquidity - h.RefLiquidity(),
+                      "      Zinsabschlagsteuer:      ", h.SumWithholdingTax());
+    AppendClosingLine(body, "           Gewinn/Verlust:         ", gain, 10,
+                      "      Gewinn/Verlust:         ", gain - h.RefGain(),
+                      "      Steuerpfl. Kursgewinne:  ", h.SumGainTaxable());
+    AppendClosingLine(body, "           Gewinn/Verlust in %:        ", gainPercent, 6,
+                      "      Gewinn/Verlust in %:    ", gainPercentChange,
+                      "      Steuerfreie Kursgewinne: ", h.SumGainTaxFree());
+}
+
+}  // namespace
+
+void PortfolioReport(Portfolio& portfolio, const CurrencyTable& currencies, ReportLines& header,
+                     ReportLines& body) {
+    PortfolioHeader& h = portfolio.header;
+    AppendReportTitle(header, 62, "Depotausdruck vom ");
+    AppendOwnerLines(header, h);
+    header.Append("");
+    header.Append("");
+    header.Append(
+        " Titel           WP-Kenn.           Zins %    W.Kaufk.   L-Geb.   Ak.WKurs  E-Kaufwert  "
+        "Stk.Zins   Gewinn   Änderung  Zinsterm.  Stoploss ");
+    header.Append(
+        "                 Bank               Nominal   Kaufkurs   Spesen   Akt.Kurs   Kurswert   "
+        "Zins/Div.     %          %    Kaufdatum  Kursziel ");
+    header.Append("");
+    header.Append("");
+
+    PositionList& positions = portfolio.positions;
+    if (positions.Empty()) return;
+
+    const Valuation valuation(currencies, h);
+    h.SetMarketValue(0.0);
+    for (const Position& p : positions.Items()) {
+        const bool bond = p.IsBondKind();
+        const double rate = valuation.Rate(p);
+        const double factor = valuation.SaleFeeFactor(p);
+        // Every product left to right, as the totals form them.
+        const double cost = PurchaseCost(p);
+        const double value = ValueAt(p, p.CurrentPrice(), rate) * factor;
+        const double refValue = ValueAt(p, p.RefPrice(), p.RefRate()) * factor;
+        const double accrued = bond ? valuation.AccruedInterestToday(p) : 0.0;
+        const double gain = value - cost + p.Income() + accrued;
+        const double change =
+            value - refValue + accrued - p.RefAccruedInterest() + p.Income() - p.RefIncome();
+        h.SetMarketValue(h.MarketValue() + value + accrued);
+
+        std::string line;
+        line.reserve(140);
+        AppendFirstColumns(line, p);
+        line += ' ';
+        AppendRate(line, p.PurchaseRate(), 5);
+        AppendNum(line, p.LimitFees(), 2);
+        line += ' ';
+        AppendRate(line, rate, 5);
+        line += ' ';
+        AppendNum(line, cost, 2);
+        if (bond)
+            AppendNum(line, p.AccruedInterest(), 2);
+        else
+            line.append(10, ' ');
+        AppendNum(line, gain, 2);
+        line += ' ';
+        AppendNum(line, change, 2);
+        line += "  ";
+        AppendPadded(line, bond ? p.InterestDateBytes() : "", 8);
+        AppendNum(line, p.StopPrice(), 2);
+        line += ' ';
+        body.Append(std::move(line));
+
+        line.clear();
+        AppendSecondColumns(line, p);
+        line += ' ';
+        AppendNum(line, p.PurchasePrice(), 2);
+        AppendNum(line, p.PurchaseFees(), 2);
+        line += ' ';
+        AppendNum(line, p.CurrentPrice(), 2);
+        line += ' ';
+        AppendNum(line, value, 2);
+        AppendNum(line, p.Income(), 2);
+        AppendNum(line, PercentOfCost(gain, cost), 2);
+        line += ' ';
+        AppendNum(line, PercentOfCost(change, cost), 2);
+        line += "  ";
+        AppendPadded(line, p.PurchaseDateBytes(), 8);
+        AppendNum(line, p.TargetPrice(), 2);
+        body.Append(std::move(line));
+
+        body.Append("");
+    }
+    positions.FinishWalk();
+    h.SetGain(DepotValueOf(h) - h.Capital());
+    AppendClosingBlock(h, body);
+}
+
+}  // namespace falbrix

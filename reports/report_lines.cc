@@ -1,0 +1,62 @@
+#include "reports/report_lines.h"
+
+#include <cmath>
+
+#include "data/cp1252.h"
+#include "data/dates.h"
+#include "data/numbers.h"
+
+namespace falbrix {
+
+void AppendPadded(std::string& out, std::string_view cp1252, std::size_t columns) {
+    out += Utf8FromCp1252(cp1252);
+    if (cp1252.size() < columns) out.append(columns - cp1252.size(), ' ');
+}
+
+void AppendNum(std::string& out, double x, int decimals) {
+    AppendFixedText(out, x, 10, decimals);
+}
+
+void AppendFirstColumns(std::string& out, const Position& p) {
+    out += ' ';
+    AppendPadded(out, p.RawTextAt(Position::kTitleOffset, 17), 15);
+    out += ' ';
+    AppendPadded(out, p.RawTextAt(Position::kSecurityNoOffset, 9), 8);
+    out.append(7, ' ');
+    if (p.IsBondKind())
+        AppendNum(out, p.InterestRate(), 2);
+    else
+        out.append(10, ' ');
+}
+
+void AppendSecondColumns(std::string& out, const Position& p) {
+    out += ' ';
+    AppendPadded(out, p.RawTextAt(Position::kTitle2Offset, 17), 15);
+    out += ' ';
+    AppendPadded(out, p.RawTextAt(Position::kBankOffset, 17), 15);
+    const double nominal = p.Nominal();
+    AppendNum(out, nominal, nominal == std::floor(nominal) ? 0 : 8);
+}
+
+void AppendRate(std::string& out, double rate, int decimals) {
+    AppendNum(out, rate, rate == 1.0 ? 2 : decimals);
+}
+
+void AppendReportTitle(ReportLines& header, int blanks, std::string_view title) {
+    std::string line(static_cast<std::size_t>(blanks), ' ');
+    line += title;
+    line += TodayText();
+    line += "     Seite:";
+    header.Append(std::move(line));
+}
+
+void AppendOwnerLines(ReportLines& header, const PortfolioHeader& h) {
+    header.Append("     " + h.FirstName() + "  " + h.LastName());
+    header.Append("     " + h.Street());
+    header.Append("     " + h.PostCode() + "  " + h.Town());
+    header.Append("     Telefon privat: " + h.PhonePrivate() +
+                  "  Telefon geschäftlich: " + h.PhoneBusiness());
+    header.Append("     Konto-Nr.:" + h.GiroAccount() + "  Depot-Nr:" + h.DepotNo());
+}
+
+}  // namespace falbrix

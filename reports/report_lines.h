@@ -1,0 +1,52 @@
+// The lines of a printed report: twelve lines of page header, repeated on
+// every page, and the body, three lines an entry. Lines are UTF-8 texts for a
+// fixed-pitch font; widths count characters.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/portfolio_header.h"
+#include "data/position.h"
+
+namespace falbrix {
+
+inline constexpr int kReportHeaderLines = 12;
+
+class ReportLines {
+  public:
+    void Append(std::string line) { lines_.push_back(std::move(line)); }
+    int Count() const { return static_cast<int>(lines_.size()); }
+    // The line at index, or nullptr when there is none.
+    const std::string* Line(int index) const {
+        return index >= 0 && index < Count() ? &lines_[static_cast<std::size_t>(index)] : nullptr;
+    }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+  private:
+    std::vector<std::string> lines_;
+};
+
+// The column forms of the reports. pad: a record's text (cp1252 bytes)
+// followed by blanks up to `columns` characters, never cut. num: FixedText of
+// width 10, longer when the number needs it.
+void AppendPadded(std::string& out, std::string_view cp1252, std::size_t columns);
+void AppendNum(std::string& out, double x, int decimals);
+
+// The columns both reports begin their entries with. First line: blank,
+// title, blank, identification number, seven blanks, a bond's interest rate
+// (blanks otherwise). Second line: blank, second title, blank, bank, nominal
+// (with eight decimals when it has a fractional part).
+void AppendFirstColumns(std::string& out, const Position& p);
+void AppendSecondColumns(std::string& out, const Position& p);
+
+// A rate with two decimals when it is exactly 1, else with `decimals`.
+void AppendRate(std::string& out, double rate, int decimals);
+
+// Header line 0: `blanks` blanks, the title, today's date and "     Seite:"
+// (the print-out adds the page number); then the owner's five lines.
+void AppendReportTitle(ReportLines& header, int blanks, std::string_view title);
+void AppendOwnerLines(ReportLines& header, const PortfolioHeader& owner);
+
+}  // namespace falbrix

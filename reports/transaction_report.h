@@ -1,0 +1,16 @@
+// The transaction report ("Transaktionsausdruck"): the owner and the column
+// headings as page header, two lines and a blank one for every recorded
+// sale with its purchase, sale, proceeds and gain.
+#pragma once
+
+#include "data/portfolio.h"
+#include "reports/report_lines.h"
+
+namespace falbrix {
+
+// Appends the 12 header lines and 3 body lines a sold record, in list order;
+// leaves the list's cursor on the last record. Changes no stored value.
+void TransactionReport(const PortfolioHeader& owner, TransactionList& sales, ReportLines& header,
+                       ReportLines& body);
+
+}  // namespace falbrix

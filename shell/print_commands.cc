@@ -1,0 +1,48 @@
+// The print commands of the main window: the portfolio report and the
+// transaction report, printed or saved as PDF.
+#include <filesystem>
+
+#include "platform/printing.h"
+#include "reports/portfolio_report.h"
+#include "reports/report_printout.h"
+#include "reports/transaction_report.h"
+#include "shell/main_window.h"
+
+namespace falbrix::shell {
+
+namespace {
+
+// The PDF file proposed for a report: beside the portfolio file and named
+// after it, or in the working directory while no file is loaded.
+std::string PdfProposal(const std::string& fileName, const char* report) {
+    const std::filesystem::path path(fileName);
+    const std::string stem = path.stem().string();
+    if (stem.empty() || stem.find('*') != std::string::npos) return std::string(report) + ".pdf";
+    return (path.parent_path() / (stem + "_" + report + ".pdf")).string();
+}
+
+}  // namespace
+
+void MainWindow::PrintReport(ReportKind kind, bool toPdf) {
+    ReportLines body;
+    ReportLines header;
+    const char* name = nullptr;
+    if (kind == ReportKind::Portfolio) {
+        // Stores the totals it prints, as the balance does; the portfolio
+        // counts as unchanged.
+        PortfolioReport(state_.data.content.portfolio, state_.data.currencies, header, body);
+        name = "Depotausdruck";
+    } else {
+        TransactionReport(state_.data.content.portfolio.header, state_.data.content.transactions,
+                          header, body);
+        name = "Transaktionsausdruck";
+    }
+    ReportPrintout printout(fileName_, body, header);
+    const std::string proposal = PdfProposal(fileName_, name);
+    if (toPdf)
+        platform::SaveAsPdf(host(), this, printout, proposal);
+    else
+        platform::Print(host(), this, printout, proposal);
+}
+
+}  // namespace falbrix::shell

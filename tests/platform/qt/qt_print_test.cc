@@ -1,0 +1,182 @@
+// Printing on Qt: the device's page on A4 and Letter at 300 dots per inch,
+// pages on a printer that writes a PDF file, the print dialog with its
+// "Als PDF speichern …", and the abort dialog.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+
+#include "platform/printing.h"
+#include "platform/qt/qt_host.h"
+#include "platform/qt/qt_print_device.h"
+#include "qt_test_support.h"
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
+
+namespace falbrix::testing {
+namespace {
+
+using platform::PrintChoice;
+using platform::qt::QtHost;
+using platform::qt::QtPrintDevice;
+
+TEST(QtPrintDevice, PagesOfA4AndLetterAt300DotsPerInch) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        QPageSize::PageSizeId size;
+    };
+    for (const Case& c : {Case{"A4", QPageSize::A4}, Case{"Letter", QPageSize::Letter}}) {
+        SCOPED_TRACE(c.name);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(dir.File("x.pdf")));
+        printer.setPageSize(QPageSize(c.size));
+        QtPrintDevice device(printer);
+        EXPECT_EQ(printer.resolution(), 300);
+        // Inside the width step of the 29-pixel report font: 137 to 142
+        // characters of it fit the page.
+        EXPECT_GT(device.PageWidth(), 1600);
+        EXPECT_LT(device.PageWidth(), 2500);
+        EXPECT_GT(device.PageHeight(), 3000);
+        // Six rows an inch.
+        EXPECT_EQ(device.DefaultRowHeight(), 50);
+    }
+    QtPrintDevice pdf(QString::fromStdString(dir.File("y.pdf")));
+    EXPECT_EQ(pdf.PageWidth(), 2395);
+    EXPECT_EQ(pdf.PageHeight(), 3424);
+    EXPECT_EQ(pdf.DefaultRowHeight(), 50);
+    EXPECT_EQ(pdf.Name(), "PDF");
+    EXPECT_EQ(pdf.Port(), dir.File("y.pdf"));
+}
+
+// Three pages of text and lines, as a print-out draws them.
+class ThreePages : public platform::Printout {
+  public:
+    ThreePages() : Printout("Drei Seiten") {}
+    bool GetPageCount(int& pages) override {
+        pages = 3;
+        return true;
+    }
+    bool HasNextPage(int page) override { return page <= 3; }
+    void PrintPage(int page) override {
+        Device()->SelectFont(29);
+        Device()->DrawText(0, 0, "Seite " + std::to_string(page) + " für Qt");
+        Device()->DrawLine(1, 100, PageWidth() - 10, 100);
+        Device()->SelectFont(0);
+    }
+};
+
+TEST(QtPrintDevice, PrintsEveryPageOnAPrinter) {
+    TempDir dir;
+    const std::string pdf = dir.File("drucker.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    QtPrintDevice device(printer);
+    ThreePages printout;
+    printout.SetPrintParameters(device, device.PageWidth(), device.PageHeight());
+    const auto outcome = platform::PrintPages(printout, device, 1, 3, 1, nullptr);
+    EXPECT_EQ(outcome.failure, platform::PrintFailure::None);
+    EXPECT_EQ(outcome.pages, 3);
+    EXPECT_EQ(printer.docName(), "Drei Seiten");
+    const ToolResult info = RunTool("pdfinfo", dir, "'" + pdf + "'");
+    EXPECT_NE(info.out.find("Pages:           3"), std::string::npos) << info.out << info.err;
+    const ToolResult text = RunTool("pdftotext", dir, "-f 3 -l 3 '" + pdf + "' -");
+    EXPECT_NE(text.out.find("Seite 3 für Qt"), std::string::npos) << text.out << text.err;
+}
+
+TEST(QtPrintDevice, ACancelledPdfIsRemovedAndAnUnwritableOneFails) {
+    TempDir dir;
+    const std::string path = dir.File("abbruch.pdf");
+    {
+        QtPrintDevice device(QString::fromStdString(path));
+        ASSERT_TRUE(device.BeginDocument("t"));
+        ASSERT_TRUE(device.StartPage());
+        device.DrawText(0, 0, "x");
+        device.Abort();
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+    QtPrintDevice unwritable(QString::fromStdString(dir.File("fehlt/x.pdf")));
+    EXPECT_FALSE(unwritable.BeginDocument("t"));
+}
+
+// Finds the print dialog among the modal widgets and acts on it.
+std::function<void(QWidget*)> OnPrintDialog(std::function<void(QPrintDialog*)> act) {
+    return [act](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) act(dialog);
+    };
+}
+
+TEST(QtHostPrinting, PrintDialogAnswers) {
+    struct Case {
+        const char* what;
+        std::function<void(QPrintDialog*)> act;
+        std::optional<PrintChoice> choice;
+    };
+    const Case cases[] = {
+        {"Als PDF speichern …",
+         [](QPrintDialog* d) {
+             auto* pdf = d->findChild<QPushButton*>("saveAsPdf");
+             ASSERT_NE(pdf, nullptr);
+             EXPECT_EQ(pdf->text(), "Als PDF speichern …");
+             pdf->click();
+         },
+         PrintChoice{.toPdf = true}},
+        {"Cancel", [](QPrintDialog* d) { d->reject(); }, std::nullopt},
+        {"pages 2 to 3, two copies",
+         [](QPrintDialog* d) {
+             EXPECT_EQ(d->windowTitle(), "Drucken");
+             EXPECT_EQ(d->minPage(), 1);
+             EXPECT_EQ(d->maxPage(), 4);
+             EXPECT_EQ(d->printRange(), QAbstractPrintDialog::AllPages);
+             EXPECT_EQ(d->printer()->copyCount(), 1);
+             d->setPrintRange(QAbstractPrintDialog::PageRange);
+             d->setFromTo(2, 3);
+             d->printer()->setCopyCount(2);
+             d->QDialog::accept();
+         },
+         PrintChoice{.allPages = false, .fromPage = 2, .toPage = 3, .copies = 2}},
+    };
+    QtHost host;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModalAnswerer answerer(OnPrintDialog(c.act));
+        EXPECT_EQ(host.PrintDialog(nullptr, 4), c.choice);
+        EXPECT_EQ(answerer.Answered(), 1);
+        // The program prints the copies itself: the printer makes one.
+        EXPECT_EQ(host.Printer().copyCount(), 1);
+    }
+}
+
+TEST(QtHostPrinting, AbortDialogNamesTheDocumentAndCancels) {
+    QtHost host;
+    auto abort = host.ShowAbortDialog(nullptr, "/tmp/depot.fbq", "Laser", "Büro");
+    QWidget* shown = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "abortDialog" && top->isVisible()) shown = top;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->windowTitle(), "Drucken");
+    QStringList texts;
+    for (auto* label : shown->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_EQ(texts, (QStringList{"Ausdruck", "/tmp/depot.fbq", "auf dem Laser Drucker",
+                                  "verbunden mit Büro"}));
+    EXPECT_EQ(QApplication::activeModalWidget(), shown);
+    EXPECT_FALSE(abort->Cancelled());
+    auto* cancel = shown->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
+    EXPECT_EQ(cancel->text(), "Abbrechen");
+    cancel->click();
+    EXPECT_TRUE(abort->Cancelled());
+    abort.reset();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_NE(top->objectName(), "abortDialog");
+}
+
+}  // namespace
+}  // namespace falbrix::testing

@@ -1,0 +1,135 @@
+// falbrix-cli report on the small portfolio: its lines against the reference
+// files of this folder, its PDF read back with poppler's tools, its errors.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "small_portfolio.h"
+#include "support/run_tool.h"
+
+namespace falbrix {
+namespace {
+
+using testing::RunTool;
+using testing::Slurp;
+using testing::TempDir;
+using testing::ToolResult;
+
+ToolResult RunCli(const TempDir& dir, const std::string& args) {
+    return RunTool(FALBRIX_CLI, dir, args);
+}
+
+// The output of a shell command.
+std::string Output(const std::string& command) {
+    TempDir dir;
+    const std::string out = dir.File("out");
+    EXPECT_EQ(std::system((command + " >'" + out + "' 2>&1").c_str()), 0) << command;
+    return Slurp(out);
+}
+
+void WriteSmallPortfolio(const std::string& file, const std::string& currencyFile) {
+    const CurrencyTable currencies = CurrencyTable::Defaults();
+    ASSERT_TRUE(SaveCurrencyTable(currencyFile, currencies));
+    ASSERT_TRUE(WritePortfolioFile(file, FileVersion{}, testing::SmallPortfolio(currencies)));
+}
+
+TEST(ReportCli, LinesMatchTheReferenceFiles) {
+    // In the build folder, so that the command printed for a missing
+    // reference finds them.
+    const std::string fixture = FALBRIX_FIXTURE_DIR;
+    const std::string file = fixture + "/kleines-depot.fbq";
+    const std::string currencies = fixture + "/Waehrung.W10";
+    WriteSmallPortfolio(file, currencies);
+    TempDir dir;
+    for (const char* kind : {"depot", "transaktionen"}) {
+        SCOPED_TRACE(kind);
+        const std::string args = "report '" + file + "' --kind " + kind +
+                                 " --today 20.09.93 --currencies '" + currencies + "'";
+        const ToolResult r = RunCli(dir, args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string reference = std::string(FALBRIX_REFERENCE_DIR) + "/" + kind + ".txt";
+        if (!std::filesystem::exists(reference)) {
+            ADD_FAILURE() << "no reference " << reference
+                          << "; look at the lines, then write it with\n  " << FALBRIX_CLI << " "
+                          << args << " > '" << reference << "'";
+            continue;
+        }
+        EXPECT_EQ(r.out, Slurp(reference));
+    }
+}
+
+TEST(ReportCli, WritesThePrintoutAsPdf) {
+    TempDir dir;
+    const CurrencyTable currencies = CurrencyTable::Defaults();
+    PortfolioFileContent content = testing::SmallPortfolio(currencies);
+    // 40 more shares: 3 x 44 + 11 body lines, 54 a page on A4.
+    for (int i = 0; i < 40; ++i) {
+        Position p;
+        p.SetTitle("Aktie " + std::to_string(100 + i));
+        p.SetNominal(10);
+        p.SetPurchasePrice(100);
+        p.SetPurchaseRate(1);
+        p.SetPurchaseDate("01.07.93");
+        p.SetInterestDate("00.00.00");
+        content.portfolio.positions.SetAddMode();
+        content.portfolio.positions.Put(p, false);
+    }
+    ASSERT_TRUE(WritePortfolioFile(dir.File("depot.fbq"), FileVersion{}, content));
+    const std::string stored = Slurp(dir.File("depot.fbq"));
+
+    struct Case {
+        const char* kind;
+        const char* pages;
+        const char* firstPage;
+        const char* lastPage;
+    };
+    const Case cases[] = {
+        {"depot", "3", "Depotausdruck vom 20.09.93", "Depotbilanz:"},
+        {"transaktionen", "1", "Transaktionsausdruck vom 20.09.93", "8% Bund 89/99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string pdf = dir.File(std::string(c.kind) + ".pdf");
+        const ToolResult r = RunCli(dir, "report depot.fbq --today 20.09.93 --kind " +
+                                             std::string(c.kind) + " --pdf '" + pdf + "'");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, std::string(c.pages) + "\n");
+        EXPECT_NE(Output("pdfinfo '" + pdf + "'").find("Pages:           " + std::string(c.pages)),
+                  std::string::npos);
+        const std::string first = Output("pdftotext -f 1 -l 1 -layout '" + pdf + "' -");
+        EXPECT_NE(first.find(c.firstPage), std::string::npos) << first;
+        EXPECT_NE(first.find("Telefon geschäftlich: 089/7654321"), std::string::npos) << first;
+        const std::string last =
+            Output("pdftotext -f " + std::string(c.pages) + " -l " + c.pages + " '" + pdf + "' -");
+        EXPECT_NE(last.find(c.lastPage), std::string::npos) << last;
+    }
+    // The depot report's totals are not saved back.
+    EXPECT_EQ(Slurp(dir.File("depot.fbq")), stored);
+}
+
+TEST(ReportCli, RefusesWhatItCannotDo) {
+    TempDir dir;
+    WriteSmallPortfolio(dir.File("depot.fbq"), dir.File("Waehrung.W10"));
+    struct Case {
+        const char* args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"report depot.fbq", "report needs --kind depot or --kind transaktionen"},
+        {"report depot.fbq --kind bilanz", "report needs --kind depot or --kind transaktionen"},
+        {"report depot.fbq --kind", "--kind needs a value"},
+        {"report fehlt.fbq --kind depot", "fehlt.fbq: "},
+        {"report depot.fbq --kind depot --pdf kein/ordner/x.pdf", "cannot write kein/ordner/x.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolResult r = RunCli(dir, c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_FALSE(r.signalled);
+        EXPECT_NE(r.err.find(std::string("falbrix-cli: ") + c.error), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace
+}  // namespace falbrix

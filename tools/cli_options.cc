@@ -1,0 +1,83 @@
+#include "tools/cli_options.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include "arithmetic/save_load.h"
+#include "data/clock.h"
+#include "data/startup.h"
+
+namespace falbrix {
+
+namespace {
+
+// The named currency file must be readable; the default one is used when it
+// is, as the program would, and the default table otherwise.
+bool LoadCurrencies(const CliOptions& o, CurrencyTable& table) {
+    table = CurrencyTable::Defaults();
+    if (o.currencies) return LoadCurrencyTable(*o.currencies, table).objectRead;
+    CurrencyTable fromFile = CurrencyTable::Defaults();
+    if (LoadCurrencyTable(kCurrencyFileName, fromFile).objectRead) table = fromFile;
+    return true;
+}
+
+}  // namespace
+
+bool SetToday(const std::string& text) {
+    if (text.empty() || !IsDateShape(text)) return false;
+    const DateParts d = ParseDateText(text);
+    if (d.day < 1 || d.day > 31 || d.month < 1 || d.month > 12) return false;
+    SetClock(std::make_shared<FixedClock>(CalendarDate{d.day, d.month, ExpandYear(d.year)}));
+    return true;
+}
+
+int CliFail(const std::string& message) {
+    std::cerr << "falbrix-cli: " << message << "\n";
+    return 1;
+}
+
+std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
+                                          const std::vector<std::string>& own, std::string& error) {
+    CliOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool isOwn = std::find(own.begin(), own.end(), a) != own.end();
+        const bool takesValue = isOwn || a == "--today" || a == "--currencies";
+        if (takesValue && i + 1 == args.size()) {
+            error = a + " needs a value";
+            return std::nullopt;
+        }
+        if (isOwn) {
+            o.own[a] = args[++i];
+        } else if (a == "--today") {
+            o.today = args[++i];
+        } else if (a == "--currencies") {
+            o.currencies = args[++i];
+        } else if (a.starts_with("--") || !o.file.empty()) {
+            error = "unexpected argument " + a;
+            return std::nullopt;
+        } else {
+            o.file = a;
+        }
+    }
+    if (o.file.empty()) {
+        error = "no portfolio file given";
+        return std::nullopt;
+    }
+    return o;
+}
+
+std::optional<std::string> LoadForCli(const CliOptions& options, CurrencyTable& currencies,
+                                      PortfolioFileContent& content) {
+    if (options.today && !SetToday(*options.today))
+        return "--today takes a date TT.MM.JJ, not " + *options.today;
+    if (!LoadCurrencies(options, currencies))
+        return "cannot read the currency table " + *options.currencies;
+    const ReadStatus status =
+        LoadPortfolio(options.file, FileVersion{}.version, currencies, content);
+    if (!status.ok()) return options.file + ": " + status.message;
+    return std::nullopt;
+}
+
+}  // namespace falbrix

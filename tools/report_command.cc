@@ -1,0 +1,83 @@
+#include "tools/report_command.h"
+
+#include <QGuiApplication>
+#include <iostream>
+#include <memory>
+
+#include "platform/qt/qt_print_device.h"
+#include "reports/portfolio_report.h"
+#include "reports/report_printout.h"
+#include "reports/transaction_report.h"
+#include "tools/cli_options.h"
+
+namespace falbrix {
+
+const char* const kReportCommandUsage =
+    "       falbrix-cli report FILE --kind depot|transaktionen [--pdf OUT]\n"
+    "                                 the printed report: its 12 header lines, then its body\n"
+    "                                 lines; with --pdf its pages as an A4 PDF file, and the\n"
+    "                                 number of pages\n";
+
+namespace {
+
+// Writes the print-out as the program prints it into a PDF; the pages
+// written, or 0 when the file could not be written.
+int WritePdf(const std::string& path, const std::string& title, const ReportLines& body,
+             const ReportLines& header) {
+    // Fonts need a GUI application; nothing is shown, so no display either.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "falbrix-cli";
+    char* argv[] = {name, nullptr};
+    QGuiApplication application(argc, argv);
+
+    platform::qt::QtPrintDevice device(QString::fromStdString(path));
+    ReportPrintout printout(title, body, header);
+    printout.SetPrintParameters(device, device.PageWidth(), device.PageHeight());
+    int pages = 0;
+    printout.GetPageCount(pages);
+    const platform::PrintOutcome outcome =
+        platform::PrintPages(printout, device, 1, pages, 1, nullptr);
+    return outcome.failure == platform::PrintFailure::None ? outcome.pages : 0;
+}
+
+}  // namespace
+
+int RunReportCommand(const std::vector<std::string>& args) {
+    std::string error;
+    const std::optional<CliOptions> options = ParseCliOptions(args, {"--kind", "--pdf"}, error);
+    if (!options) return CliFail(error);
+    const auto kind = options->own.find("--kind");
+    if (kind == options->own.end() || (kind->second != "depot" && kind->second != "transaktionen"))
+        return CliFail("report needs --kind depot or --kind transaktionen");
+    CurrencyTable currencies;
+    PortfolioFileContent content;
+    if (const auto failure = LoadForCli(*options, currencies, content)) return CliFail(*failure);
+
+    // The depot report stores its totals in the header; nothing is saved.
+    ReportLines header;
+    ReportLines body;
+    if (kind->second == "depot")
+        PortfolioReport(content.portfolio, currencies, header, body);
+    else
+        TransactionReport(content.portfolio.header, content.transactions, header, body);
+
+    const auto pdf = options->own.find("--pdf");
+    if (pdf != options->own.end()) {
+        const int pages = WritePdf(pdf->second, options->file, body, header);
+        if (pages == 0) return CliFail("cannot write " + pdf->second);
+        std::cout << pages << "\n";
+        return 0;
+    }
+    std::string text;
+    for (const ReportLines* lines : {&header, &body}) {
+        for (const std::string& line : lines->Lines()) {
+            text += line;
+            text += '\n';
+        }
+    }
+    std::cout << text;
+    return 0;
+}
+
+}  // namespace falbrix
