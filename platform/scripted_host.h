@@ -31,10 +31,17 @@ class DialogScript {
     DialogScript& Escape();
     // Runs a check (assertions of the test) on the window at this point.
     DialogScript& Check(std::function<void(Window&)> check);
+    // A turn of the window's loop without input: a long operation that lets
+    // input through (Host::DispatchPending) finds nothing this time.
+    DialogScript& Idle();
 
   private:
     friend class ScriptedHost;
-    std::vector<std::function<void(Window&)>> actions_;
+    struct Action {
+        std::function<void(Window&)> run;
+        bool input = true;  // false for checks
+    };
+    std::vector<Action> actions_;
 };
 
 class ScriptedHost : public Host {
@@ -75,6 +82,10 @@ class ScriptedHost : public Host {
     void PrinterSetup(Window* owner) override;
     void ShowStartPicture(Window& over, std::string_view picture, int milliseconds) override;
     void CloseWindow(Window& window) override;
+    // The next input of the innermost running script, when it is this
+    // window's: the checks before it run too. Queued work runs between the
+    // steps of a script and while a message box is open.
+    void DispatchPending(Window& window) override;
 
     // The proposals the file dialogs were opened with, in order.
     const std::vector<std::string>& FileProposals() const { return fileProposals_; }
@@ -97,6 +108,12 @@ class ScriptedHost : public Host {
         std::string file;
     };
     struct PrinterStep {};
+    // A script being performed: the window and how far it got.
+    struct Running {
+        Window* window;
+        DialogScript* script;
+        std::size_t next = 0;
+    };
     using Step = std::variant<DialogStep, MessageStep, FileStep, HelpStep, PrinterStep>;
 
     static std::string Describe(const Step& step);
@@ -113,6 +130,7 @@ class ScriptedHost : public Host {
     std::vector<MessageSpec> messages_;
     std::vector<std::pair<std::string, int>> startPictures_;
     std::vector<std::string> fileProposals_;
+    std::vector<Running> running_;
 };
 
 std::string DescribeMessage(const MessageSpec& message);

@@ -42,6 +42,8 @@ class QtHost : public Host {
     void PrinterSetup(Window* owner) override;
     void ShowStartPicture(Window& over, std::string_view picture, int milliseconds) override;
     void CloseWindow(Window& window) override;
+    void Post(std::function<void()> task) override;
+    void DispatchPending(Window& window) override;
 
     // Answers message boxes instead of showing them (tests).
     using MessageHandler = std::function<Answer(Window* owner, const MessageSpec& message)>;

@@ -12,15 +12,18 @@
 
 namespace falbrix::platform {
 
-int RunWithQt(int argc, char** argv, const std::function<int(Host&)>& program) {
+int RunWithQt(int argc, char** argv, const std::function<int(Host&)>& program,
+              std::string_view applicationName, std::string_view icon) {
     // Qt takes its own options out of the array it is given; the caller's
     // argc and argv stay as they were.
     std::vector<char*> arguments(argv, argv + argc);
     arguments.push_back(nullptr);
     int count = argc;
     QApplication application(count, arguments.data());
-    QApplication::setApplicationName("Falbrix");
-    QApplication::setWindowIcon(QIcon(qt::PicturePath("DEPOT")));
+    QApplication::setApplicationName(
+        QString::fromUtf8(applicationName.data(), static_cast<qsizetype>(applicationName.size())));
+    QApplication::setWindowIcon(QIcon(
+        qt::PicturePath(QString::fromUtf8(icon.data(), static_cast<qsizetype>(icon.size())))));
     // Qt's own dialogs (files, printer) speak the program's German.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QTranslator translator;

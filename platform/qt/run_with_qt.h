@@ -2,13 +2,16 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "platform/host.h"
 
 namespace falbrix::platform {
 
-// Creates the Qt application ("Falbrix", German), runs the program with a
-// Qt host and returns its exit code.
-int RunWithQt(int argc, char** argv, const std::function<int(Host&)>& program);
+// Creates the Qt application (German; the application's name and the picture
+// of its windows' icon as given), runs the program with a Qt host and returns
+// its exit code.
+int RunWithQt(int argc, char** argv, const std::function<int(Host&)>& program,
+              std::string_view applicationName = "Falbrix", std::string_view icon = "DEPOT");
 
 }  // namespace falbrix::platform
