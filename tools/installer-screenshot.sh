@@ -27,17 +27,17 @@ for i in $(seq 1 200); do
   rm "$work/dist/WARTE$i.DAT"
 done
 export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+# Without a window manager nothing gives the keyboard focus: each window gets
+# it by name before its keys.
+timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -e
+  keys() { id=$(xdotool search --sync --name "$1" | head -1); xdotool windowfocus --sync "$id"; sleep 0.5; xdotool key "$2"; sleep 1; }
   "$0/install" & pid=$!
-  sleep 3
-  xdotool key alt+i; sleep 1        # "&Installation starten"
-  xdotool key Return; sleep 1       # "Quellaufwerk" A:\
-  xdotool key Return; sleep 1       # "Zielverzeichnis" C:\FALBRIX\
-  xdotool key Return; sleep 2       # Start: the copy waits at the pipe
-  id=$(xwininfo -root -tree | awk "/\"Kopieren\"/ {print \$1; exit}")
-  import -window "$id" "$1"
-  echo > "$2"; sleep 2              # the rest is copied
-  xdotool key Return; sleep 1       # "Installation erfolgreich beendet!"
+  keys "^Automatische Installation" alt+i   # "&Installation starten"
+  keys "^Falbrix 1.0$" Return                # "Quellaufwerk" A:\
+  keys "^Falbrix 1.0$" Return                # "Zielverzeichnis" C:\FALBRIX\
+  keys "^Kopieren$" Return; sleep 1          # Start: the copy waits at the pipe
+  import -window "$(xdotool search --name "^Kopieren$" | head -1)" "$1"
+  echo > "$2"; sleep 2                       # the rest is copied
   kill $pid 2>/dev/null || true' "$work/dist" "$out" "$pipe"
 echo "saved $out"
