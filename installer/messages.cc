@@ -10,14 +10,14 @@ namespace {
 // String atoms are numbered from here, as on the old system.
 constexpr Atom kFirstAtom = 0xC000;
 
-bool SameName(std::string_view a, std::string_view b) {
+}  // namespace
+
+bool SameLetters(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
 }
-
-}  // namespace
 
 MessageSystem::MessageSystem(platform::Host& host)
     : host_(host), alive_(std::make_shared<bool>(true)) {}
@@ -86,7 +86,7 @@ void MessageSystem::Deliver(const Message& message) {
 Atom MessageSystem::AddAtom(std::string_view name) {
     if (name.empty()) return 0;
     for (auto& [atom, entry] : atoms_)
-        if (SameName(entry.name, name)) {
+        if (SameLetters(entry.name, name)) {
             ++entry.uses;
             return atom;
         }

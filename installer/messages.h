@@ -38,6 +38,9 @@ inline constexpr std::uint16_t HighWord(std::uint32_t value) {
     return static_cast<std::uint16_t>(value >> 16);
 }
 
+// Equal but for the case of ASCII letters, as atoms and commands compare.
+bool SameLetters(std::string_view a, std::string_view b);
+
 struct Message {
     Handle window;  // the receiver
     unsigned number;

@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint16_t kAckPositive = 0x8000;
 
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // A name as part of a file name: letters, digits, '-' and '_' stay.
 std::string FilePart(std::string_view name) {
     std::string out;
@@ -235,8 +228,8 @@ bool ProgmanServer::CanWrite() const {
 
 void ProgmanServer::Initiate(const Message& message) {
     const Atom app = LowWord(message.lParam), topic = HighWord(message.lParam);
-    const bool mine = (app == 0 || SameText(messages_.AtomName(app), "PROGMAN")) &&
-                      (topic == 0 || SameText(messages_.AtomName(topic), "PROGMAN"));
+    const bool mine = (app == 0 || SameLetters(messages_.AtomName(app), "PROGMAN")) &&
+                      (topic == 0 || SameLetters(messages_.AtomName(topic), "PROGMAN"));
     if (!mine || message.sender == window_ || !CanWrite()) return;
     clients_.insert(message.sender);
     // The acknowledgement carries atoms of its own, which the client deletes.
@@ -292,9 +285,9 @@ bool ProgmanServer::RunCommands(std::string_view text) {
     if (!commands) return false;
     for (const Command& command : *commands) {
         bool ok = false;
-        if (SameText(command.name, "CreateGroup"))
+        if (SameLetters(command.name, "CreateGroup"))
             ok = CreateGroup(command.arguments);
-        else if (SameText(command.name, "AddItem"))
+        else if (SameLetters(command.name, "AddItem"))
             ok = AddItem(command.arguments);
         if (!ok) return false;  // the commands after a failed one are not run
     }

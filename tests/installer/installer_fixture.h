@@ -3,6 +3,7 @@
 // user, with zero, one or two shells answering.
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -47,6 +48,17 @@ inline void SetAge(const fs::path& path, long secondsFromNow) {
     const struct timeval times[2] = {{now.tv_sec + secondsFromNow, 0},
                                      {now.tv_sec + secondsFromNow, 0}};
     ::utimes(path.c_str(), times);
+}
+
+// The names of a folder as the system lists them, without the hidden ones.
+inline std::vector<std::string> FolderOrder(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    return names;
 }
 
 // The names of a folder, without the hidden ones, sorted.

@@ -1,7 +1,5 @@
 // Whole installations on the scripted host: the dialogs a user meets, what
 // lands in the target folder, and what the desktop shell was asked for.
-#include <dirent.h>
-
 #include "installer_fixture.h"
 
 namespace falbrix::testing {
@@ -191,16 +189,7 @@ TEST_F(InstallerTest, SubfoldersAndNewerFilesAreReportedAndTheRestIsCopied) {
     ExpectPaths("A:\\", "C:\\FALBRIX\\");
     host_.ExpectDialog("COPYDLG").Press(installer::id_Start);
     // One box per file, in the folder's order.
-    std::vector<std::string> order;
-    for (DIR* d = ::opendir(medium_.c_str()); d;) {
-        const dirent* e = ::readdir(d);
-        if (!e) {
-            ::closedir(d);
-            break;
-        }
-        if (e->d_name[0] != '.') order.emplace_back(e->d_name);
-    }
-    for (const std::string& name : order) {
+    for (const std::string& name : FolderOrder(medium_)) {
         if (name == "HILFE") host_.ExpectMessage(Plain("CANNOTREADSRC"));
         if (name == "LIESMICH.TXT") host_.ExpectMessage(Plain("SRCOLD"));
     }
@@ -215,12 +204,8 @@ TEST_F(InstallerTest, SubfoldersAndNewerFilesAreReportedAndTheRestIsCopied) {
 TEST_F(InstallerTest, OnlyTheFirst512EntriesInFolderOrderAreCopied) {
     for (int i = 0; i < 530; ++i)
         WriteText(medium_ / ("D" + std::to_string(i) + ".DAT"), std::to_string(i), fs::perms(0644));
-    std::vector<std::string> first;
-    DIR* d = ::opendir(medium_.c_str());
-    ASSERT_NE(d, nullptr);
-    while (const dirent* e = ::readdir(d))
-        if (e->d_name[0] != '.' && first.size() < 512) first.emplace_back(e->d_name);
-    ::closedir(d);
+    std::vector<std::string> first = FolderOrder(medium_);
+    first.resize(512);
     std::sort(first.begin(), first.end());
 
     host_.ExpectDialog("100").Press(installer::id_CreateGroup);
