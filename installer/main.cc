@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "installer/setup_talk.h"
 #include "platform/qt/run_with_qt.h"
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     const installer::ShellFolders folders = installer::ShellFolders::FromEnvironment();
     return platform::RunWithQt(
         argc, argv,
-        [&](platform::Host& host) { return installer::RunSetupTalk(host, drives, folders); },
+        [&](platform::Host& host, const std::vector<std::string>&) {
+            return installer::RunSetupTalk(host, drives, folders);
+        },
         "SetupTalk", "SETUP");
 }

@@ -12,14 +12,11 @@
 
 namespace falbrix::platform {
 
-int RunWithQt(int argc, char** argv, const std::function<int(Host&)>& program,
+int RunWithQt(int argc, char** argv,
+              const std::function<int(Host&, const std::vector<std::string>&)>& program,
               std::string_view applicationName, std::string_view icon) {
-    // Qt takes its own options out of the array it is given; the caller's
-    // argc and argv stay as they were.
-    std::vector<char*> arguments(argv, argv + argc);
-    arguments.push_back(nullptr);
-    int count = argc;
-    QApplication application(count, arguments.data());
+    // Qt takes its own options out of argc and argv; what remains is the program's.
+    QApplication application(argc, argv);
     QApplication::setApplicationName(
         QString::fromUtf8(applicationName.data(), static_cast<qsizetype>(applicationName.size())));
     QApplication::setWindowIcon(QIcon(
@@ -30,8 +27,11 @@ int RunWithQt(int argc, char** argv, const std::function<int(Host&)>& program,
     if (translator.load(QLocale(QLocale::German), "qtbase", "_",
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&translator);
+    std::vector<std::string> arguments;
+    const QStringList left = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < left.size(); ++i) arguments.push_back(left[i].toStdString());
     qt::QtHost host;
-    return program(host);
+    return program(host, arguments);
 }
 
 }  // namespace falbrix::platform
