@@ -92,6 +92,38 @@ void BookRealisedGain(const Position& s, PortfolioHeader& header) {
         header.SetSumGainTaxFree(header.SumGainTaxFree() + gain);
 }
 
+SaleBalance SaleBalanceOf(const Position& s) {
+    SaleBalance b;
+    b.outlay = PurchaseOutlay(s);
+    b.proceeds = SaleProceedsWithInterest(s);
+    b.income = s.Income();
+    b.gain = b.proceeds - b.outlay + b.income;
+    b.gainPercent = b.outlay == 0.0 ? 0.0 : b.gain / b.outlay * 100.0;
+    const int days = HoldingDays(s);
+    b.hasGainPerYear = days > 0;
+    if (b.hasGainPerYear && b.outlay != 0.0)
+        b.gainPerYear = (b.gain * 100.0 / b.outlay) / (static_cast<double>(days) / 360.0);
+    b.speculative = IsSpeculativeSale(s);
+    return b;
+}
+
+void BookNewPrice(Position& r, double typed, const PortfolioHeader& header) {
+    r.SetRefPrice(r.CurrentPrice());
+    r.SetCurrentPrice(typed);
+    // Compared as stored, so that a price equal to the high or low leaves it.
+    const double p = r.CurrentPrice();
+    const double stop = header.StopLossFactor(r.Kind()) * p;
+    if (stop > r.StopPrice()) r.SetStopPrice(stop);
+    if (p > r.HighPrice()) {
+        r.SetHighPrice(p);
+        r.SetHighDate(TodayText());
+    }
+    if (p < r.LowPrice()) {
+        r.SetLowPrice(p);
+        r.SetLowDate(TodayText());
+    }
+}
+
 bool UndoSale(PortfolioFileContent& content) {
     PositionList& positions = content.portfolio.positions;
     TransactionList& transactions = content.transactions;

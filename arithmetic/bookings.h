@@ -37,6 +37,27 @@ bool IsSpeculativeSale(const Position& s);
 // The realised gain of sale s into the taxable or the tax-free sum.
 void BookRealisedGain(const Position& s, PortfolioHeader& header);
 
+// What the sale balance shows of sale s: the outlay C, the proceeds N with
+// a bond's interest received, the income I, the gain G = N - C + I, G in
+// percent of C (0 when C is 0), per 360-day year (none when the holding
+// days D are 0 or fewer) and whether the sale was speculative.
+struct SaleBalance {
+    double outlay = 0;    // C
+    double proceeds = 0;  // N
+    double income = 0;    // I
+    double gain = 0;      // G
+    double gainPercent = 0;
+    bool hasGainPerYear = false;
+    double gainPerYear = 0;
+    bool speculative = false;
+};
+SaleBalance SaleBalanceOf(const Position& s);
+
+// A new current price p for r: the old one becomes the reference price, the
+// stop price rises to the stop-loss factor of r's kind times p (never
+// falls), and a new high or low takes today's date.
+void BookNewPrice(Position& r, double p, const PortfolioHeader& header);
+
 // Undoes the sale at the cursor of the sold records: the record becomes a
 // position of its own again, its proceeds leave the liquidity and its
 // realised gain the gain sum it went to. False, and nothing changed, when

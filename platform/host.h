@@ -14,6 +14,9 @@ class Window;
 
 // None: a box without icon (the plain boxes that only inform).
 enum class Icon { Stop, Exclamation, Information, Question, None };
+
+// The icon's name in logs and transcripts: "stop", "exclamation", ...
+const char* IconName(Icon icon);
 enum class Buttons { Ok, YesNo };
 // Button ids as the platform numbers them.
 enum class Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };

@@ -2,26 +2,6 @@
 
 namespace falbrix::platform {
 
-namespace {
-
-const char* IconName(Icon icon) {
-    switch (icon) {
-        case Icon::Stop:
-            return "stop";
-        case Icon::Exclamation:
-            return "exclamation";
-        case Icon::Information:
-            return "information";
-        case Icon::Question:
-            return "question";
-        case Icon::None:
-            return "none";
-    }
-    return "?";
-}
-
-}  // namespace
-
 std::string DescribeMessage(const MessageSpec& m) {
     return "[" + std::string(IconName(m.icon)) +
            (m.buttons == Buttons::YesNo ? ", yes/no" : ", ok") + "] \"" + m.caption + "\": \"" +
@@ -176,10 +156,11 @@ int ScriptedHost::RunMainWindow(Window& main) {
 
 void ScriptedHost::DispatchPending(Window& window) {
     if (running_.empty() || running_.back().window != &window) return;
-    Running& run = running_.back();
-    const auto& actions = run.script->actions_;
-    while (run.next < actions.size() && !window.Ended()) {
-        const auto& action = actions[run.next++];
+    // By index: an action may open a dialog, whose entry moves the others.
+    const std::size_t depth = running_.size() - 1;
+    const auto& actions = running_[depth].script->actions_;
+    while (running_[depth].next < actions.size() && !window.Ended()) {
+        const auto& action = actions[running_[depth].next++];
         action.run(window);
         if (action.input) return;
     }

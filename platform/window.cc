@@ -60,6 +60,13 @@ Window::Window(Host& host, std::string_view templateName, Window* owner)
         }
 }
 
+std::vector<int> Window::Ids() const {
+    std::vector<int> ids;
+    for (const auto& [id, state] : controls_)
+        if (id >= 0) ids.push_back(id);
+    return ids;
+}
+
 const ControlState& Window::Control(int id) const {
     const auto it = controls_.find(id);
     if (it == controls_.end())

@@ -55,6 +55,9 @@ class Window {
 
     // The program's side. Every id must exist in the template.
     bool Has(int id) const { return controls_.count(id) != 0; }
+    // The ids of the window's own controls in ascending order (not the
+    // decorations without an id of their own).
+    std::vector<int> Ids() const;
     const ControlState& Control(int id) const;
     const std::string& Text(int id) const { return Control(id).text; }
     void SetText(int id, std::string_view text);

@@ -67,6 +67,14 @@ class MainWindow : public platform::Window {
     void HelpOnHelp();
     void YearEnd();
 
+    // Entry commands (entry_commands.cc).
+    void Buy();
+    void Sell();
+    void EditPosition();
+    void NewPrices();
+    void ChangeTargetPrice();
+    void UpdateRates();
+
     // Replaces the portfolio with a new empty one.
     void ResetPortfolio();
     bool ConfirmDiscard(const char* question);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -155,6 +156,11 @@ QWidget* WindowView::Create(const ControlTemplate& c, QButtonGroup* radioGroup) 
         case ControlKind::Button: {
             auto* button = new QPushButton(Q(c.text), canvas_);
             button->setDefault(c.isDefault);
+            if (!c.icon.empty()) {  // a picture beside the text, as on OK and Cancel
+                const int side = units_.Y(c.height) * 2 / 3;
+                button->setIcon(QIcon(RenderPicture(c.icon, QSize(side, side))));
+                button->setIconSize(QSize(side, side));
+            }
             w = button;
             break;
         }
