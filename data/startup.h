@@ -15,7 +15,11 @@ inline constexpr const char* kSettingsFileName = "Falkonf.cfg";
 // the program started, so a later change of directory does not move them.
 struct ConfigLocation {
     std::filesystem::path directory;
-    std::string CurrencyFile() const { return (directory / kCurrencyFileName).string(); }
+    std::filesystem::path currencyFile;  // another currency file than the directory's, if set
+    std::string CurrencyFile() const {
+        return currencyFile.empty() ? (directory / kCurrencyFileName).string()
+                                    : currencyFile.string();
+    }
     std::string SettingsFile() const { return (directory / kSettingsFileName).string(); }
 };
 

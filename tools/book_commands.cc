@@ -74,15 +74,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     return o;
 }
 
-// Fixes the program clock to a date TT.MM.JJ.
-bool SetToday(const std::string& text) {
-    if (text.empty() || !IsDateShape(text)) return false;
-    const DateParts d = ParseDateText(text);
-    if (d.day < 1 || d.day > 31 || d.month < 1 || d.month > 12) return false;
-    SetClock(std::make_shared<FixedClock>(CalendarDate{d.day, d.month, ExpandYear(d.year)}));
-    return true;
-}
-
 // The named currency file must be readable; the default one is used when it
 // is, as the program would, and the default table otherwise.
 bool LoadCurrencies(const Options& o, CurrencyTable& table) {
@@ -164,6 +155,14 @@ int YearEnd(PortfolioFileContent& content, const CurrencyTable& currencies,
 }
 
 }  // namespace
+
+bool SetToday(const std::string& text) {
+    if (text.empty() || !IsDateShape(text)) return false;
+    const DateParts d = ParseDateText(text);
+    if (d.day < 1 || d.day > 31 || d.month < 1 || d.month > 12) return false;
+    SetClock(std::make_shared<FixedClock>(CalendarDate{d.day, d.month, ExpandYear(d.year)}));
+    return true;
+}
 
 bool IsBookCommand(const std::string& command) {
     for (const char* known : {"list", "balance", "sums", "transactions-balance", "year-end"})

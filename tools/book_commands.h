@@ -15,4 +15,7 @@ int RunBookCommand(const std::string& command, const std::vector<std::string>& a
 
 extern const char* const kBookCommandsUsage;
 
+// Fixes the program clock to a date TT.MM.JJ; false for any other text.
+bool SetToday(const std::string& text);
+
 }  // namespace falbrix

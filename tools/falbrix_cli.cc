@@ -9,6 +9,7 @@
 #include "data/portfolio_file.h"
 #include "tools/book_commands.h"
 #include "tools/json_dump.h"
+#include "tools/play_command.h"
 
 namespace falbrix {
 namespace {
@@ -19,7 +20,7 @@ constexpr const char* kUsage =
     "       falbrix-cli dump FILE     print a portfolio, currency or settings file as JSON\n";
 
 int Usage() {
-    std::cerr << kUsage << kBookCommandsUsage;
+    std::cerr << kUsage << kBookCommandsUsage << kPlayUsage;
     return 1;
 }
 
@@ -77,6 +78,8 @@ int Dump(const std::string& path) {
 int Run(const std::vector<std::string>& args) {
     if (!args.empty() && IsBookCommand(args[0]))
         return RunBookCommand(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "play")
+        return RunPlayCommand(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.size() != 2) return Usage();
     const std::string& command = args[0];
     if (command == "new") return New(args[1]);

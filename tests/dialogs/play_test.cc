@@ -1,0 +1,146 @@
+// falbrix-cli play: macro scripts on the program's real windows, end to end.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "data/portfolio_file.h"
+#include "support/run_tool.h"
+
+namespace falbrix::testing {
+namespace {
+
+class PlayTest : public ::testing::Test {
+  protected:
+    PlayTest() { EXPECT_TRUE(WritePortfolioFile(dir_.File("leer.fbq"), FileVersion{}, {})); }
+
+    ToolResult Play(const std::string& script, const std::string& options = "--save out.fbq") {
+        std::ofstream(dir_.File("script.json")) << script;
+        return RunTool(FALBRIX_CLI, dir_, "play leer.fbq script.json --today 16.12.26 " + options);
+    }
+    PortfolioFileContent Saved() {
+        PortfolioFileContent c;
+        EXPECT_TRUE(ReadPortfolioFile(dir_.File("out.fbq"), 1, c).ok());
+        return c;
+    }
+    bool SavedExists() const { return std::ifstream(dir_.File("out.fbq")).good(); }
+
+    TempDir dir_;
+};
+
+constexpr const char* kBuy = R"([
+  {"menu": 201},
+  {"dialog": "KAUFEN", "do": [
+    {"type": [2020, "Siemens \"neu\""]}, {"type": [2024, "100"]}, {"focus": 2025},
+    {"type": [2027, "650"]}, {"type": [2028, "25"]}, {"type": [2030, "0"]}, {"press": 1}]},
+  {"dialog": "WAUSWAHL", "do": [{"choose": [2050, 1]}, {"press": 1}]},
+  {"message": "no", "text": "Weitere Wertpapiere kaufen ?"}
+])";
+
+TEST_F(PlayTest, BuyThenSellAndSave) {
+    const std::string script = std::string(kBuy).substr(0, std::string(kBuy).rfind(']')) + R"(,
+  {"view": 2},
+  {"select": 0},
+  {"button": 24},
+  {"dialog": "VERKAUF", "do": [
+    {"type": [2119, "700"]}, {"type": [2120, "0"]}, {"type": [2116, "40"]}, {"press": 1}]},
+  {"message": "yes"},
+  {"dialog": "VAUSW", "do": [{"show": true}, {"press": 1}]}
+])";
+    const ToolResult r = Play(script);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "dialog KAUFEN\n"
+              "dialog WAUSWAHL\n"
+              "message Weitere Käufe ? (question): Weitere Wertpapiere kaufen ?\n"
+              "dialog VERKAUF\n"
+              "message Verkauf bestätigen (question): Alle Eingaben korrekt ?\n"
+              "dialog VAUSW\n"
+              "control 1 visible \"OK\"\n"
+              "control 2130 visible \"41961.00 DM\"\n"
+              "control 2131 visible \"45178.00 DM\"\n"
+              "control 2132 visible \"0.00 DM\"\n"
+              "control 2133 visible \"3217.00 DM\"\n"
+              "control 2134 visible \"7.67 % \"\n"
+              "control 2135 visible \"\"\n"
+              "control 2136 visible \"Ja\"\n");
+    const PortfolioFileContent saved = Saved();
+    ASSERT_EQ(saved.portfolio.positions.Count(), 1);
+    EXPECT_EQ(saved.portfolio.positions.At(0).Title(), "Siemens \"neu\"");
+    EXPECT_EQ(saved.portfolio.positions.At(0).Nominal(), 60);
+    EXPECT_EQ(saved.transactions.Count(), 1);
+}
+
+TEST_F(PlayTest, AnInputErrorIsAStepOfItsOwnAndShowQuotesTexts) {
+    const ToolResult r = Play(R"([
+  {"button": 25},
+  {"dialog": "KAUFEN", "do": [
+    {"type": [2020, "A \\ B \"C\""]}, {"show": true}, {"press": 1}, {"escape": true}]},
+  {"message": "ok", "text": "Achtung, eine Zahl wurde falsch oder gar nicht eingegeben !!!  Bitte Korrigieren Sie!"},
+  {"message": "ok"},
+  {"message": "no"},
+  {"menu": 202},
+  {"message": "ok", "text": "Keine Wertpapiere im Depot!"},
+  {"button": 26},
+  {"message": "ok"}
+])");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("control 2020 visible \"A \\\\ B \\\"C\\\"\"\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("message Eingabefehler (stop): Achtung, die Stückzahl wurde mit 0 "
+                         "angegeben !!!  Bitte Korrigieren Sie!\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("message Wertpapiere editieren (exclamation): Keine Wertpapiere im "
+                         "Depot!\n"),
+              std::string::npos);
+    EXPECT_EQ(Saved().portfolio.positions.Count(), 0);
+}
+
+TEST_F(PlayTest, TheFirstDifferenceStopsTheRunAndNothingIsSaved) {
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* difference;  // a part of what stderr says
+    };
+    const Case cases[] = {
+        {"another dialog", R"([{"menu": 201}, {"dialog": "VERKAUF"}])",
+         "dialog KAUFEN opened, but the script expected step 2 {\"dialog\":\"VERKAUF\"}"},
+        {"a message the script does not expect", R"([{"menu": 202}, {"menu": 201}])",
+         "message \"Keine Wertpapiere im Depot!\" opened, but the script expected step 2"},
+        {"another text", R"([{"menu": 202}, {"message": "ok", "text": "Anders"}])",
+         "expected the message \"Anders\""},
+        {"yes to an OK box", R"([{"menu": 202}, {"message": "yes"}])", "has only OK"},
+        {"a message step where the main window waits",
+         std::string(kBuy).substr(0, std::string(kBuy).rfind(']')) + R"(, {"message": "ok"}])",
+         "the main window waits for the user, but the script expected step 5 "
+         "{\"message\":\"ok\"}"},
+        {"a step left over", R"([{"menu": 24340}, {"menu": 201}])",
+         "step 2 {\"menu\":201} is left over"},
+        {"a dialog still open", R"([{"menu": 201}, {"dialog": "KAUFEN", "do": []}])",
+         "dialog KAUFEN is still open after its actions"},
+        {"no such control", R"([{"menu": 201}, {"dialog": "KAUFEN", "do": [{"press": 4711}]}])",
+         "dialog KAUFEN has no control 4711"},
+        {"a hidden control",
+         R"([{"menu": 201}, {"dialog": "KAUFEN", "do": [{"type": [2031, "5"]}]}])",
+         "control 2031 of dialog KAUFEN cannot be used"},
+        {"no such line", R"([{"select": 0}])", "the list has no line 0"},
+        {"not a script", R"({"menu": 201})", "the script is a list of steps"},
+        {"bad JSON", R"([{"menu": 201)", "the script is no JSON"},
+        {"an unknown action", R"([{"menu": 201}, {"dialog": "KAUFEN", "do": [{"klick": 1}]}])",
+         "step 2: unknown action \"klick\""},
+        {"a wrong answer word", R"([{"message": "vielleicht"}])",
+         "step 1: \"message\" takes \"ok\", \"yes\" or \"no\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolResult r = Play(c.script);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.difference), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_FALSE(SavedExists());
+    }
+}
+
+}  // namespace
+}  // namespace falbrix::testing
