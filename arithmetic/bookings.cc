@@ -124,6 +124,40 @@ void BookNewPrice(Position& r, double typed, const PortfolioHeader& header) {
     }
 }
 
+void BookDividend(Position& r, PortfolioHeader& header, double amount, double rate,
+                  double withholdingTax, double taxCredit) {
+    const double income = amount * rate;
+    r.SetIncome(r.Income() + income);
+    r.SetWithholdingTax(r.WithholdingTax() + withholdingTax);
+    r.SetTaxCredit(r.TaxCredit() + taxCredit);
+    header.SetLiquidity(header.Liquidity() + income);
+    header.SetSumIncome(header.SumIncome() + income);
+    header.SetSumWithholdingTax(header.SumWithholdingTax() + withholdingTax);
+    header.SetSumTaxCredit(header.SumTaxCredit() + taxCredit);
+}
+
+void BookSubscriptionRights(Position& r, PortfolioHeader& header, double amount, double rate) {
+    const double income = amount * rate;
+    r.SetIncome(r.Income() + income);
+    header.SetLiquidity(header.Liquidity() + income);
+}
+
+void BookLimitFee(Position& r, PortfolioHeader& header, double fee) {
+    r.SetLimitFees(r.LimitFees() + fee);
+    header.SetSumFees(header.SumFees() + fee);
+    header.SetLiquidity(header.Liquidity() - fee);
+}
+
+void BookCapital(PortfolioHeader& header, double amount) {
+    header.SetCapital(header.Capital() + amount);
+    header.SetLiquidity(header.Liquidity() + amount);
+}
+
+void BookDepotFee(PortfolioHeader& header, double fee) {
+    header.SetSumFees(header.SumFees() + fee);
+    header.SetLiquidity(header.Liquidity() - fee);
+}
+
 bool UndoSale(PortfolioFileContent& content) {
     PositionList& positions = content.portfolio.positions;
     TransactionList& transactions = content.transactions;
@@ -169,6 +203,13 @@ void BookPositionDeletion(Portfolio& portfolio) {
 
     Position taken;
     positions.Take(taken);
+}
+
+bool CanWeighMerge(const Position& a, const Position& b) {
+    const bool percent = b.IsBondKind();
+    return PriceTerm(a.Nominal(), a.PurchasePrice(), percent) +
+               PriceTerm(b.Nominal(), b.PurchasePrice(), percent) !=
+           0.0;
 }
 
 void MergePositions(Position& a, Position& b, const CurrencyTable& currencies) {

@@ -58,6 +58,23 @@ SaleBalance SaleBalanceOf(const Position& s);
 // falls), and a new high or low takes today's date.
 void BookNewPrice(Position& r, double p, const PortfolioHeader& header);
 
+// Income of a position after its purchase, each booked into the position r
+// and the header:
+// an interest or dividend payment `amount` at `rate`, with the tax withheld
+// and the tax credited on it (both in home currency, unconverted);
+void BookDividend(Position& r, PortfolioHeader& header, double amount, double rate,
+                  double withholdingTax, double taxCredit);
+// the proceeds of selling subscription rights, which the income sum leaves out;
+void BookSubscriptionRights(Position& r, PortfolioHeader& header, double amount, double rate);
+// a limit-order fee, in home currency.
+void BookLimitFee(Position& r, PortfolioHeader& header, double fee);
+
+// A deposit (or, negative, a withdrawal) of capital: capital and liquidity
+// move together.
+void BookCapital(PortfolioHeader& header, double amount);
+// A depot fee charged by the bank: into the fees, out of the liquidity.
+void BookDepotFee(PortfolioHeader& header, double fee);
+
 // Undoes the sale at the cursor of the sold records: the record becomes a
 // position of its own again, its proceeds leave the liquidity and its
 // realised gain the gain sum it went to. False, and nothing changed, when
@@ -68,6 +85,10 @@ bool UndoSale(PortfolioFileContent& content);
 // cost goes back to the liquidity, its income out of it, and its fees,
 // income and taxes out of the sums. Nothing happens on an empty list.
 void BookPositionDeletion(Portfolio& portfolio);
+
+// Whether a and b have a purchase value to weigh their rates by: without
+// one, MergePositions has no weighted rate.
+bool CanWeighMerge(const Position& a, const Position& b);
 
 // b takes the merged values of a and b (same kind, currency, interest rate
 // and interest date): summed nominal, fees, income and taxes, the

@@ -55,6 +55,33 @@ CurrencyTable CurrencyTable::Defaults() {
     return t;
 }
 
+void ArrangeForTradeCurrency(CurrencyTable& table, std::string_view tradeCurrency) {
+    struct Entry {
+        const char* name;
+        const char* code;
+        double rate;  // 0: the row keeps its rate
+    };
+    const Entry mark{"Deutsche Mark", "DM", 1.0};
+    const auto set = [&](int row, const Entry& e) {
+        table.SetName(row, e.name);
+        table.SetCode(row, e.code);
+        if (e.rate != 0.0) table.SetRate(row, e.rate);
+    };
+    if (tradeCurrency == "DM") {
+        set(0, mark);
+        set(9, {"Schw. Franken", "SFR", 1.1351});
+        set(10, {"Öst. Schilling", "ÖS", 0.1421});
+    } else if (tradeCurrency == "ÖS") {
+        set(0, {"Öst. Schilling", "ÖS", 0});
+        set(9, {"Schw. Franken", "SFR", 0});
+        set(10, mark);
+    } else if (tradeCurrency == "SFR") {
+        set(0, {"Schw. Franken", "SFR", 0});
+        set(9, mark);
+        set(10, {"Öst. Schilling", "ÖS", 0});
+    }
+}
+
 std::vector<std::uint8_t> EncodeCurrencyFile(const CurrencyTable& table) {
     ByteWriter w;
     w.Type(StoredType::kCurrencyTable);

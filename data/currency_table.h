@@ -42,6 +42,12 @@ class CurrencyTable : public RecordImage<kCurrencyRows * kCurrencyRowSize> {
     }
 };
 
+// Row 0 always holds the portfolio's trade currency ("DM", "ÖS" or "SFR"),
+// rows 9 and 10 the other two. Puts the names, codes and the fixed rates of
+// that arrangement in place; a rate not fixed by it stays the rate that stood
+// in its row. Other rows, and any other text, change nothing.
+void ArrangeForTradeCurrency(CurrencyTable& table, std::string_view tradeCurrency);
+
 struct ProgramSettings {
     std::int16_t FontSize = 0;     // 0 small, 1 medium, 2 large main window
     std::int16_t DataVersion = 1;  // the portfolio file version the program reads

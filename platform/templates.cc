@@ -87,6 +87,7 @@ std::optional<DialogTemplate> ParseDialogTemplate(std::string_view json, std::st
             ct.vscroll = c.value("vscroll", false);
             ct.notify = c.value("notify", false);
             ct.hidden = c.value("hidden", false);
+            ct.border = c.value("border", false);
             ct.align = c.value("align", "");
             ct.tooltip = c.value("tooltip", "");
             ct.icon = c.value("icon", "");

@@ -40,6 +40,7 @@ struct ControlTemplate {
     bool vscroll = false;
     bool notify = false;
     bool hidden = false;
+    bool border = false;  // static texts: drawn in a sunken box
     std::string align;
     std::string tooltip;
     std::string icon;   // icons; picture buttons: a picture other than 1000 + id

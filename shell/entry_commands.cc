@@ -2,8 +2,15 @@
 // entry dialog.
 #include "data/currency_table.h"
 #include "dialogs/buy_dialog.h"
+#include "dialogs/capital_dialog.h"
 #include "dialogs/currency_rate_dialog.h"
+#include "dialogs/delete_position_dialog.h"
+#include "dialogs/income_expense_dialog.h"
+#include "dialogs/master_data_dialog.h"
+#include "dialogs/merge_dialog.h"
+#include "dialogs/options_dialog.h"
 #include "dialogs/price_update_dialog.h"
+#include "dialogs/program_settings_dialog.h"
 #include "dialogs/sale_dialog.h"
 #include "dialogs/target_price_dialog.h"
 #include "shell/main_window.h"
@@ -49,6 +56,61 @@ void MainWindow::NewPrices() {
 void MainWindow::ChangeTargetPrice() {
     dialogs::TargetPriceDialog dialog(host(), this, state_.data.content.portfolio);
     host().RunModal(dialog);
+}
+
+void MainWindow::IncomeAndExpenses() {
+    dialogs::IncomeExpenseDialog dialog(host(), this, state_.data, state_.selectedCurrency);
+    host().RunModal(dialog);
+}
+
+void MainWindow::MergePositions() {
+    const int selected = Selection(id::kList);
+    dialogs::MergeDialog dialog(host(), this, state_.data, selected < 0 ? 0 : selected);
+    host().RunModal(dialog);
+}
+
+void MainWindow::DeletePosition() {
+    dialogs::DeletePositionDialog dialog(host(), this, state_.data.content.portfolio);
+    host().RunModal(dialog);
+}
+
+void MainWindow::Capital() {
+    dialogs::CapitalDialog dialog(host(), this, state_.data.content.portfolio.header);
+    host().RunModal(dialog);
+}
+
+void MainWindow::DepotFees() {
+    dialogs::DepotFeeDialog dialog(host(), this, state_.data.content.portfolio.header);
+    host().RunModal(dialog);
+}
+
+void MainWindow::MasterData() {
+    dialogs::MasterDataDialog dialog(host(), this, state_.data.content.portfolio.header);
+    host().RunModal(dialog);
+}
+
+void MainWindow::PortfolioSettings() {
+    PortfolioHeader& header = state_.data.content.portfolio.header;
+    const PortfolioHeader headerBefore = header;
+    const CurrencyTable tableBefore = state_.data.currencies;
+    dialogs::OptionsDialog dialog(host(), this, header, state_.data.currencies);
+    host().RunModal(dialog);
+    // Changed settings are the portfolio's: closing must ask before they are lost.
+    if (header != headerBefore) modified_ = true;
+    // The next start must pair the trade currency with the rows arranged for it.
+    if (state_.data.currencies != tableBefore) SaveCurrencies();
+}
+
+void MainWindow::ProgramSettings() {
+    dialogs::ProgramSettingsDialog dialog(host(), this, state_.data.settings);
+    host().RunModal(dialog);
+    // Written whatever the dialog ended with; its result is not examined.
+    SaveSettings(state_.data.config.SettingsFile(), state_.data.settings);
+}
+
+void MainWindow::SaveCurrencies() {
+    if (!SaveCurrencyTable(state_.data.config.CurrencyFile(), state_.data.currencies))
+        Message("Die Währungstabelle konnte nicht gespeichert werden.", "Datei-Fehler", Icon::Stop);
 }
 
 void MainWindow::UpdateRates() {

@@ -74,6 +74,16 @@ class MainWindow : public platform::Window {
     void NewPrices();
     void ChangeTargetPrice();
     void UpdateRates();
+    void IncomeAndExpenses();
+    void MergePositions();
+    void DeletePosition();
+    void Capital();
+    void DepotFees();
+    void MasterData();
+    void PortfolioSettings();
+    void ProgramSettings();
+    // Writes the currency table to its file; a failure is reported.
+    void SaveCurrencies();
 
     // Replaces the portfolio with a new empty one.
     void ResetPortfolio();

@@ -139,6 +139,11 @@ QWidget* WindowView::Create(const ControlTemplate& c, QButtonGroup* radioGroup) 
             // A static two lines high or more wraps its text at blanks, as
             // the old system's statics did.
             label->setWordWrap(c.height >= 16);
+            if (c.border) {
+                label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+                label->setAlignment(AlignmentOf(c.align) | Qt::AlignVCenter);
+                label->setMargin(2);
+            }
             w = label;
             break;
         }

@@ -3,7 +3,9 @@
 
 #include <fstream>
 
+#include "data/currency_table.h"
 #include "data/portfolio_file.h"
+#include "data/real48.h"
 #include "support/run_tool.h"
 
 namespace falbrix::testing {
@@ -139,6 +141,71 @@ TEST_F(PlayTest, TheFirstDifferenceStopsTheRunAndNothingIsSaved) {
         EXPECT_NE(r.err.find(c.difference), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
         EXPECT_FALSE(SavedExists());
+    }
+}
+
+// One script per family of the later dialogs, on two purchases of one share.
+TEST_F(PlayTest, IncomeMergeCapitalAndSettings) {
+    PortfolioFileContent two;
+    for (double price : {50.0, 60.0}) {
+        Position p;
+        p.SetTitle("Siemens");
+        p.SetNominal(price == 50.0 ? 100 : 300);
+        p.SetPurchasePrice(price);
+        p.SetPurchaseRate(1);
+        p.SetPurchaseDate("05.03.93");
+        two.portfolio.positions.SetAddMode();
+        two.portfolio.positions.Put(Position::FromPurchaseInput(p), true);
+    }
+    ASSERT_TRUE(WritePortfolioFile(dir_.File("leer.fbq"), FileVersion{}, two));
+    struct Case {
+        const char* name;
+        const char* script;
+        std::function<void(const PortfolioFileContent&)> check;
+    };
+    const Case cases[] = {
+        {"a dividend", R"([
+          {"select": 1}, {"menu": 205},
+          {"dialog": "FORALL", "do": [{"type": [2301, "100"]}, {"type": [2302, "1,5"]},
+            {"type": [2303, "25"]}, {"type": [2311, "56,25"]}, {"press": 1}]}])",
+         [](const PortfolioFileContent& c) {
+             EXPECT_EQ(c.portfolio.positions.At(1).Income(), 150);
+             EXPECT_EQ(c.portfolio.header.SumTaxCredit(), 56.25);
+         }},
+        {"a merge, then the delete of what is left", R"([
+          {"menu": 210},
+          {"dialog": "AAUSWAHL", "do": [{"choose": [2060, 1]}, {"press": 1}]},
+          {"message": "yes", "text": "Ist die Auswahl richtig ?"},
+          {"button": 30},
+          {"dialog": "AERASE", "do": [{"show": true}, {"press": 1}]}])",
+         [](const PortfolioFileContent& c) {
+             EXPECT_EQ(c.portfolio.positions.Count(), 0);
+             EXPECT_EQ(c.portfolio.header.Liquidity(), 23000);  // 400 at 57.50 back
+         }},
+        {"capital and a depot fee", R"([
+          {"menu": 303}, {"dialog": "GRUNDK", "do": [{"type": [4010, "5000"]}, {"press": 1}]},
+          {"menu": 306}, {"dialog": "GRUNDK", "do": [{"type": [4010, "12,5"]}, {"press": 1}]}])",
+         [](const PortfolioFileContent& c) {
+             EXPECT_EQ(c.portfolio.header.Capital(), 5000);
+             EXPECT_EQ(c.portfolio.header.Liquidity(), 4987.5);
+         }},
+        {"master data and settings", R"([
+          {"menu": 307}, {"dialog": "STAMM", "do": [{"type": [4202, "Muster"]}, {"press": 1}]},
+          {"menu": 502}, {"dialog": "OPTIONEN", "do": [{"type": [1007, "20"]}, {"press": 1}]},
+          {"menu": 503}, {"dialog": "PARA", "do": [{"press": 5103}, {"press": 1}]}])",
+         [this](const PortfolioFileContent& c) {
+             EXPECT_EQ(c.portfolio.header.LastName(), "Muster");
+             EXPECT_EQ(c.portfolio.header.StopLossFactor(kShare), RoundToReal48(0.8));
+             ProgramSettings settings;
+             EXPECT_TRUE(LoadSettings(dir_.File("Falkonf.cfg"), settings).ok);
+             EXPECT_EQ(settings.FontSize, 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolResult r = Play(c.script);
+        EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+        c.check(Saved());
     }
 }
 

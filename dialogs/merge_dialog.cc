@@ -1,0 +1,100 @@
+#include "dialogs/merge_dialog.h"
+
+#include <algorithm>
+
+#include "arithmetic/bookings.h"
+#include "data/numbers.h"
+
+namespace falbrix::dialogs {
+
+namespace {
+
+constexpr const char* kCaption = "Wertpapierposten zusammenfassen";
+
+// Moves the cursor to index with First and Next.
+void Reach(PositionList& positions, int index) {
+    Position buffer;
+    positions.First(buffer);
+    for (int i = 0; i < index; ++i) positions.Next(buffer);
+}
+
+}  // namespace
+
+MergeDialog::MergeDialog(platform::Host& host, platform::Window* owner, ProgramData& data,
+                         int first)
+    : Window(host, "AAUSWAHL", owner), data_(data), first_(first) {}
+
+std::string MergeDialog::LineOf(const Position& p) {
+    const double nominal = p.Nominal();
+    const bool whole = nominal == static_cast<double>(static_cast<long long>(nominal));
+    std::string line = FixedText(nominal, 8, whole ? 0 : 6) + " * " + p.Title();
+    const std::size_t titleEnd = line.size() - p.Title().size() + 17;
+    if (line.size() < titleEnd) line.append(titleEnd - line.size(), ' ');
+    return line + " " + p.PurchaseDate();
+}
+
+void MergeDialog::SetupWindow() {
+    const PositionList& positions = data_.content.portfolio.positions;
+    SetText(kFirst, LineOf(positions.At(first_)));
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(positions.Count()));
+    for (const Position& p : positions.Items()) lines.push_back(LineOf(p));
+    SetLines(kList, std::move(lines));
+    Select(kList, 0);
+}
+
+bool MergeDialog::Mergeable(const Position& b, const Position& c) {
+    const char* refusal = nullptr;
+    if (b.Kind() != c.Kind())
+        refusal = "Wertpapiere unterschiedlicher Gattung können nicht zusammengefaßt werden.";
+    else if (b.CurrencyIndex() != c.CurrencyIndex())
+        refusal = "Wertpapiere unterschiedlicher Währungen können nicht zusammengefaßt werden.";
+    else if (b.InterestRate() != c.InterestRate())
+        refusal =
+            "Wertpapiere mit unterschiedlichen Zinssätzen können nicht zusammengefaßt "
+            "werden.";
+    else if (!std::equal(b.Bytes().begin() + Position::kInterestDateOffset,
+                         b.Bytes().begin() + Position::kInterestDateOffset + 9,
+                         c.Bytes().begin() + Position::kInterestDateOffset))  // all 9 bytes
+        refusal =
+            "Wertpapiere mit unterschiedlichen Zinsterminen können nicht zusammengefaßt "
+            "werden.";
+    else if (!CanWeighMerge(b, c))
+        // Without a purchase value there is no rate to average.
+        refusal =
+            "Die Posten haben zusammen keinen Kaufwert und können nicht zusammengefasst "
+            "werden.";
+    if (!refusal) return true;
+    Message(refusal, kCaption, platform::Icon::Stop);
+    return false;
+}
+
+void MergeDialog::Ok() {
+    PositionList& positions = data_.content.portfolio.positions;
+    const int chosen = Selection(kList);
+    if (chosen < 0 || chosen >= positions.Count()) return;
+    if (chosen == first_) {
+        Message("Dieser Posten wurde bereits ausgewählt, bitte anderen Posten wählen.", kCaption,
+                platform::Icon::Exclamation);
+        SetText(kChosen, LineOf(positions.At(chosen)));
+        return;
+    }
+    SetText(kChosen, LineOf(positions.At(chosen)));
+    if (Message("Ist die Auswahl richtig ?", kCaption, platform::Icon::Question,
+                platform::Buttons::YesNo) != platform::Answer::Yes)
+        return;
+    Position b = positions.At(first_);
+    Position c = positions.At(chosen);
+    if (!Mergeable(b, c)) return;
+    EndDialog(platform::kIdOk);
+
+    MergePositions(b, c, data_.currencies);
+    // C keeps its kind and title, so it is replaced where it stands and B
+    // keeps its number, also when the two are twins of equal kind and title.
+    positions.MutableAt(chosen) = c;
+    Reach(positions, first_);
+    Position taken;
+    positions.Take(taken);
+}
+
+}  // namespace falbrix::dialogs
