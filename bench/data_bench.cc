@@ -11,16 +11,16 @@
 #include <filesystem>
 #include <random>
 
-#include "bench/largest_portfolio.h"
 #include "data/portfolio_file.h"
 #include "data/real48.h"
+#include "support/largest_portfolio.h"
 
 extern char** environ;
 
 namespace falbrix {
 namespace {
 
-using bench::LargestFile;
+using testing::LargestFile;
 
 void BM_ReadLargestPortfolio(benchmark::State& state) {
     const std::string& path = LargestFile();

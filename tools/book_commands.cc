@@ -11,6 +11,7 @@
 #include "data/clock.h"
 #include "data/startup.h"
 #include "shell/list_lines.h"
+#include "tools/writer_lock.h"
 
 namespace falbrix {
 
@@ -182,6 +183,12 @@ int RunBookCommand(const std::string& command, const std::vector<std::string>& a
     CurrencyTable currencies;
     if (!LoadCurrencies(*options, currencies))
         return Fail("cannot read the currency table " + *options->currencies);
+
+    // Held from before the read to after the save, so no window opens the
+    // file in between.
+    FileLock lock;
+    if (command == "year-end")
+        if (const auto refusal = LockForWriting(options->file, lock)) return Fail(*refusal);
 
     PortfolioFileContent content;
     const ReadStatus status =
