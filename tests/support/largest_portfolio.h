@@ -2,10 +2,14 @@
 // records, for the benchmarks and the tests of saves under faults.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "data/currency_table.h"
 #include "data/portfolio_file.h"
@@ -43,6 +47,16 @@ inline const std::string& LargestFile() {
         return file.string();
     }();
     return path;
+}
+
+// Reads a file as `cat` does, in 128 KiB blocks that are dropped: the
+// least any load of it costs.
+inline void ReadInBlocks(const std::string& path) {
+    static std::vector<char> block(128 * 1024);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd >= 0 && ::read(fd, block.data(), block.size()) > 0) {
+    }
+    if (fd >= 0) ::close(fd);
 }
 
 }  // namespace falbrix::testing
