@@ -47,6 +47,11 @@ bool BookSale(Position& s, Position& p, PortfolioFileContent& content,
     PositionList& positions = content.portfolio.positions;
     TransactionList& transactions = content.transactions;
     if (transactions.Count() >= kMaxListItems) return false;
+    // The cursor must be on p itself: otherwise another record would be
+    // removed or overwritten, or the money booked while no record moves.
+    const int at = positions.Current();
+    if (at < 0 || at >= positions.Count() || positions.At(at) != p) return false;
+    if (!(p.Nominal() > 0.0)) return false;
 
     if (s.Nominal() == p.Nominal()) {
         transactions.SetAddMode();

@@ -26,7 +26,8 @@ void RebookEditedPosition(const Position& old, Position& edited, PortfolioHeader
 // of p's income and fees and puts back p reduced. s goes to the sold
 // records, its proceeds (with a bond's interest received) to the liquidity
 // and its sale fees to the fees sum. False, and nothing changed, when the
-// sold records are at their bound.
+// sold records are at their bound, when the cursor is not on p (compared
+// byte for byte) or when p's nominal is not above 0.
 bool BookSale(Position& s, Position& p, PortfolioFileContent& content,
               const CurrencyTable& currencies);
 

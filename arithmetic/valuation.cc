@@ -7,7 +7,7 @@ DateParts TodayParts() {
 }
 
 double AccruedInterestOn(const Position& p, double rate, DateParts today) {
-    const DateParts from = ParseDateText(p.InterestDate());
+    const DateParts from = ParseDateText(p.InterestDateBytes());
     const int kind = p.Kind();
 
     // Whole months. The days are compared before they are capped at 30, so

@@ -29,7 +29,8 @@ std::string TodayText();
 // The same form for any date.
 std::string DateTextOf(int day, int month, int year);
 
-// Characters 1-2, 4-5 and 7-8 as integers; a part that is no number gives 0.
+// Bytes 1-2, 4-5 and 7-8 as integers; a part that is no number gives 0.
+// Records hand over their stored bytes (the Bytes accessors), not UTF-8.
 DateParts ParseDateText(std::string_view date);
 
 // 30/360 days from `from` to `to`, years expanded by the century window.

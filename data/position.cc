@@ -43,11 +43,11 @@ bool ComesAfter(const Position& a, const Position& b) {
 }
 
 int HoldingDays(const Position& position) {
-    return HoldingDays(position.PurchaseDate(), position.CurrentDate());
+    return HoldingDays(position.PurchaseDateBytes(), position.CurrentDateBytes());
 }
 
 HoldingPeriod HoldingMonths(const Position& position) {
-    return HoldingMonths(position.PurchaseDate(), position.CurrentDate());
+    return HoldingMonths(position.PurchaseDateBytes(), position.CurrentDateBytes());
 }
 
 }  // namespace falbrix

@@ -98,7 +98,12 @@ class RecordImage {
     bool Set##Name(std::string_view utf8) {                \
         return SetTextAt(offset, width, utf8);             \
     }
-#define FALBRIX_ACCESSOR_Date(Name, offset, width) FALBRIX_ACCESSOR_Text(Name, offset, width)
+// Dates are parsed from their stored bytes (Name##Bytes): a damaged byte of
+// 0x80 or above is two bytes in UTF-8 and would shift the parts.
+#define FALBRIX_ACCESSOR_Date(Name, offset, width)                               \
+    FALBRIX_ACCESSOR_Text(Name, offset, width) std::string Name##Bytes() const { \
+        return RawTextAt(offset, width);                                         \
+    }
 #define FALBRIX_ACCESSOR_Real(Name, offset, width)         \
     static constexpr std::size_t k##Name##Offset = offset; \
     double Name() const {                                  \

@@ -52,7 +52,8 @@ class Host {
     // The printer-selection dialog.
     virtual void PrinterSetup(Window* owner) = 0;
 
-    // Shows the named picture centred over the window for a while, blocking.
+    // Shows the named picture for a while, blocking: its top-left corner at
+    // half of (the window's right and bottom edges less the picture's size).
     virtual void ShowStartPicture(Window& over, std::string_view picture, int milliseconds) = 0;
 
     // The window closes itself (exit command); the host ends its run.

@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include <array>
-#include <stdexcept>
 
 #include "data/cp1252.h"
 
@@ -15,22 +14,22 @@ constexpr unsigned char kHashMarker = 0x01;
 constexpr std::size_t kSaltBytes = 3;
 constexpr std::size_t kHashBytes = 6;
 
-void EnsureSodium() {
-    if (sodium_init() < 0) throw std::runtime_error("libsodium cannot be initialised");
-}
+bool hashFailureForTesting = false;
 
-// Six non-zero bytes of Argon2id over the code with the three salt bytes.
-// Argon2 wants a 16-byte salt and at least 16 output bytes: the short salt
-// is widened by an unkeyed BLAKE2b, the output folded into 1..255.
-std::array<unsigned char, kHashBytes> HashOf(std::string_view typed, const unsigned char* salt3) {
-    EnsureSodium();
+// Six non-zero bytes of Argon2id over the code with the three salt bytes, or
+// nullopt when the library cannot do it. Argon2 wants a 16-byte salt and at
+// least 16 output bytes: the short salt is widened by an unkeyed BLAKE2b,
+// the output folded into 1..255.
+std::optional<std::array<unsigned char, kHashBytes>> HashOf(std::string_view typed,
+                                                            const unsigned char* salt3) {
+    if (hashFailureForTesting || sodium_init() < 0) return std::nullopt;
     std::array<unsigned char, crypto_pwhash_SALTBYTES> salt{};
     crypto_generichash(salt.data(), salt.size(), salt3, kSaltBytes, nullptr, 0);
     std::array<unsigned char, 16> out{};
     if (crypto_pwhash(out.data(), out.size(), typed.data(), typed.size(), salt.data(),
                       crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
                       crypto_pwhash_ALG_ARGON2ID13) != 0)
-        throw std::runtime_error("out of memory while checking an access code");
+        return std::nullopt;
     std::array<unsigned char, kHashBytes> hash{};
     for (std::size_t i = 0; i < kHashBytes; ++i)
         hash[i] = static_cast<unsigned char>(1 + out[i] % 255);
@@ -52,29 +51,39 @@ std::string LegacyTransform(std::string_view typed) {
     return out;
 }
 
-std::string StoredAccessCode(std::string_view typed) {
+std::optional<std::string> StoredAccessCode(std::string_view typed) {
     if (typed == kNoAccessCode) return std::string(kNoAccessCode);
-    EnsureSodium();
+    if (hashFailureForTesting || sodium_init() < 0) return std::nullopt;
     unsigned char salt[kSaltBytes];
     for (unsigned char& b : salt) b = static_cast<unsigned char>(1 + randombytes_uniform(255));
     const auto hash = HashOf(typed, salt);
+    if (!hash) return std::nullopt;
     std::string stored(1, static_cast<char>(kHashMarker));
     stored.append(reinterpret_cast<const char*>(salt), kSaltBytes);
-    stored.append(reinterpret_cast<const char*>(hash.data()), hash.size());
+    stored.append(reinterpret_cast<const char*>(hash->data()), hash->size());
     return stored;
 }
 
-bool AccessCodeMatches(std::string_view typed, std::string_view stored) {
+CodeCheck CheckAccessCode(std::string_view typed, std::string_view stored) {
     if (IsHashed(stored)) {
         const auto* salt = reinterpret_cast<const unsigned char*>(stored.data() + 1);
         const auto hash = HashOf(typed, salt);
-        return sodium_memcmp(hash.data(), stored.data() + 1 + kSaltBytes, kHashBytes) == 0;
+        if (!hash) return CodeCheck::Unavailable;
+        return sodium_memcmp(hash->data(), stored.data() + 1 + kSaltBytes, kHashBytes) == 0
+                   ? CodeCheck::Passed
+                   : CodeCheck::Failed;
     }
-    // The old form compares as zero-terminated texts, case and all.
+    // The old form compares as zero-terminated texts, case and all: a
+    // character that the transformation turns into 0 ends the text.
     std::string transformed = LegacyTransform(typed);
-    const bool equal = transformed == stored;
+    const std::string_view cut(transformed.c_str());
+    const bool equal = cut == stored;
     WipeCode(transformed);
-    return equal;
+    return equal ? CodeCheck::Passed : CodeCheck::Failed;
+}
+
+void SetHashFailureForTesting(bool fail) {
+    hashFailureForTesting = fail;
 }
 
 void WipeCode(std::string& code) {

@@ -7,6 +7,7 @@
 // The default text "qomzu" means "no code".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,11 +18,22 @@ namespace falbrix::shell {
 inline constexpr std::string_view kNoAccessCode = "qomzu";
 
 // The stored form of a newly entered code (cp1252 bytes of what was typed).
-// The default text stays as it is: it removes the code.
-std::string StoredAccessCode(std::string_view typed);
+// The default text stays as it is: it removes the code. nullopt when the
+// code cannot be hashed (the library does not start, or runs out of memory);
+// nothing here throws.
+std::optional<std::string> StoredAccessCode(std::string_view typed);
 
-// Whether the typed code (cp1252 bytes) matches the stored form, new or old.
-bool AccessCodeMatches(std::string_view typed, std::string_view stored);
+enum class CodeCheck { Passed, Failed, Unavailable };
+
+// Whether the typed code (cp1252 bytes) matches the stored form, new or old;
+// Unavailable when a hashed code cannot be checked.
+CodeCheck CheckAccessCode(std::string_view typed, std::string_view stored);
+inline bool AccessCodeMatches(std::string_view typed, std::string_view stored) {
+    return CheckAccessCode(typed, stored) == CodeCheck::Passed;
+}
+
+// For tests: every hash fails from now on, as when the library cannot work.
+void SetHashFailureForTesting(bool fail);
 
 // The old, reversible form: byte i becomes byte + i (mod 256); zero stays.
 std::string LegacyTransform(std::string_view typed);

@@ -7,9 +7,8 @@
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
-    return falbrix::platform::RunWithQt(argc, argv, [&](falbrix::platform::Host& host) {
-        std::vector<std::string> args;
-        for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-        return falbrix::shell::RunProgram(host, args);
-    });
+    return falbrix::platform::RunWithQt(
+        argc, argv, [](falbrix::platform::Host& host, const std::vector<std::string>& args) {
+            return falbrix::shell::RunProgram(host, args);
+        });
 }

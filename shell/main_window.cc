@@ -36,7 +36,13 @@ bool HasPortfolioExtension(const std::filesystem::path& path) {
 }  // namespace
 
 enum class Needs { Nothing, Positions, Transactions };
-enum After : unsigned { kNothing = 0, kRefill = 1, kSetModified = 2 };
+// What a command does once its dialog has closed, whatever the dialog's result.
+enum After : unsigned {
+    kNothing = 0,
+    kRefill = 1,
+    kSetModified = 2,
+    kSelectCurrent = 4,  // the list line of the position cursor (a dialog may step it)
+};
 
 struct MainWindow::CommandSpec {
     int menuId;
@@ -61,7 +67,7 @@ const MainWindow::CommandSpec* MainWindow::FindCommand(int id) {
         {201, 25, Needs::Nothing, nullptr, false, nullptr, kRefill | kSetModified},
         {202, 24, Needs::Positions, "Wertpapiere verkaufen", true, nullptr, kRefill | kSetModified},
         {203, 28, Needs::Positions, "Kurse aktualisieren", false, nullptr, kRefill | kSetModified},
-        {204, 27, Needs::Positions, "Wertpapiere Einzelauswertung", true, nullptr, kNothing},
+        {204, 27, Needs::Positions, "Wertpapiere Einzelauswertung", true, nullptr, kSelectCurrent},
         {205, 0, Needs::Positions, "Einnahmen und Ausgaben", true, nullptr, kRefill | kSetModified},
         {208, 0, Needs::Positions, "Kursziel ändern", true, nullptr, kRefill | kSetModified},
         {209, 26, Needs::Positions, "Wertpapiere editieren", true, nullptr, kRefill | kSetModified},
@@ -166,6 +172,8 @@ void MainWindow::Command(int id) {
     (this->*command->action)();
     if (command->after & kSetModified) modified_ = true;
     if (command->after & kRefill) RefreshList();
+    if (command->after & kSelectCurrent)
+        Select(id::kList, state_.data.content.portfolio.positions.Current());
 }
 
 bool MainWindow::ConfirmDiscard(const char* question) {
@@ -219,9 +227,13 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
     const PortfolioHeader& header = loaded.portfolio.header;
     if (header.AccessPrompt() == 1 && header.AccessCodeBytes() != kNoAccessCode) {
         std::string code = AskAccessCode(host(), this, "Bitte geben Sie das Passwort ein.");
-        const bool passed = AccessCodeMatches(code, header.AccessCodeBytes());
+        const CodeCheck check = CheckAccessCode(code, header.AccessCodeBytes());
         WipeCode(code);
-        if (!passed) {
+        if (check == CodeCheck::Unavailable)
+            return refuse(
+                "Der Zugangscode konnte nicht geprüft werden. Das Depot wurde nicht geladen.",
+                "Datei-Fehler");
+        if (check == CodeCheck::Failed) {
             // Nothing of the protected file stays, not even its name: a save
             // must not overwrite it with the empty portfolio.
             ResetPortfolio();
@@ -282,9 +294,10 @@ void MainWindow::ChangeAccessCode() {
     if (header.AccessCodeBytes() != kNoAccessCode) {
         std::string old =
             AskAccessCode(host(), this, "Bitte geben Sie zuerst das alte Passwort an.");
-        const bool passed = AccessCodeMatches(old, header.AccessCodeBytes());
+        const CodeCheck check = CheckAccessCode(old, header.AccessCodeBytes());
         WipeCode(old);
-        if (!passed) return;
+        if (check == CodeCheck::Unavailable) return CodeNotSet();
+        if (check == CodeCheck::Failed) return;
     }
     std::string first = AskAccessCode(host(), this, "Bitte geben Sie das neue Passwort an.");
     std::string second = AskAccessCode(host(), this, "Bitte zur Sicherheit noch einmal.");
@@ -297,10 +310,17 @@ void MainWindow::ChangeAccessCode() {
             "Die Passworte stimmen nicht überein !!!", Icon::Stop);
         return;
     }
-    header.SetAccessCodeBytes(StoredAccessCode(first));
+    const auto stored = StoredAccessCode(first);
     WipeCode(first);
+    if (!stored) return CodeNotSet();
+    header.SetAccessCodeBytes(*stored);
     Message("Das neue Passwort wurde übernommen.", "Die Passworte stimmen überein.",
             Icon::Information);
+}
+
+// The code could not be hashed or checked: the old one stays.
+void MainWindow::CodeNotSet() {
+    Message("Der Zugangscode konnte nicht gesetzt werden.", "Zugangscode ändern", Icon::Stop);
 }
 
 void MainWindow::Info() {

@@ -59,6 +59,7 @@ class MainWindow : public platform::Window {
     void Load();
     void Save();
     void ChangeAccessCode();
+    void CodeNotSet();
     void NewPortfolio();
     void Info();
     void Exit();

@@ -312,12 +312,17 @@ void QtHost::ShowStartPicture(Window& over, std::string_view picture, int millis
     label.setObjectName("startPicture");
     label.setPixmap(pixmap);
     label.resize(pixmap.size());
+    // The picture's corner halves the way from the screen origin to the
+    // window's bottom-right corner, less the picture's own size (edges
+    // exclusive, integer halves).
     QRect area;
     if (const QWidget* frame = Frame(over))
         area = frame->frameGeometry();
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
-    label.move(area.center() - label.rect().center());
+    const int right = area.x() + area.width();
+    const int bottom = area.y() + area.height();
+    label.move((right - label.width()) / 2, (bottom - label.height()) / 2);
     label.show();
     label.repaint();
 

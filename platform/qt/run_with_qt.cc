@@ -12,13 +12,10 @@
 
 namespace falbrix::platform {
 
-int RunWithQt(int argc, char** argv, const std::function<int(Host&)>& program) {
-    // Qt takes its own options out of the array it is given; the caller's
-    // argc and argv stay as they were.
-    std::vector<char*> arguments(argv, argv + argc);
-    arguments.push_back(nullptr);
-    int count = argc;
-    QApplication application(count, arguments.data());
+int RunWithQt(int argc, char** argv,
+              const std::function<int(Host&, const std::vector<std::string>&)>& program) {
+    // Qt takes its own options out of argc and argv; what remains is the program's.
+    QApplication application(argc, argv);
     QApplication::setApplicationName("Falbrix");
     QApplication::setWindowIcon(QIcon(qt::PicturePath("DEPOT")));
     // Qt's own dialogs (files, printer) speak the program's German.
@@ -27,8 +24,11 @@ int RunWithQt(int argc, char** argv, const std::function<int(Host&)>& program) {
     if (translator.load(QLocale(QLocale::German), "qtbase", "_",
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&translator);
+    std::vector<std::string> arguments;
+    const QStringList left = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < left.size(); ++i) arguments.push_back(left[i].toStdString());
     qt::QtHost host;
-    return program(host);
+    return program(host, arguments);
 }
 
 }  // namespace falbrix::platform

@@ -2,13 +2,18 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/host.h"
 
 namespace falbrix::platform {
 
 // Creates the Qt application ("Falbrix", German), runs the program with a
-// Qt host and returns its exit code.
-int RunWithQt(int argc, char** argv, const std::function<int(Host&)>& program);
+// Qt host and returns its exit code. The program gets the arguments that Qt
+// leaves over once it has taken its own options (-style, -platform, ...),
+// without the program name.
+int RunWithQt(int argc, char** argv,
+              const std::function<int(Host&, const std::vector<std::string>&)>& program);
 
 }  // namespace falbrix::platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "arithmetic/valuation.h"
 #include "test_positions.h"
 
@@ -178,6 +180,88 @@ TEST(BookSale, CompleteSaleRemovesThePosition) {
     EXPECT_EQ(Cents(content.portfolio.header.Liquidity()), "11990.00");
 }
 
+// A bond sold in part: the proceeds take the price in percent and the
+// interest received; the rest of the position accrues on its new nominal.
+// The undo takes the interest back out with the proceeds.
+TEST(BookSale, PartialBondSaleWithInterestReceivedAndItsUndo) {
+    const testing::Today today(20, 9, 1993);
+    PortfolioFileContent content;
+    PortfolioHeader& h = content.portfolio.header;
+    h.SetLiquidity(0);
+    Position p = Held({.title = "Bund",
+                       .kind = kBond,
+                       .nominal = 5000,
+                       .price = 100,
+                       .interestRate = 8,
+                       .interestDate = "15.03.91"});
+    p.SetAccruedInterest(AccruedInterestOn(p, 1.0, TodayParts()));
+    EXPECT_EQ(Cents(p.AccruedInterest()), "205.56");
+    Add(content.portfolio.positions, p);
+    content.portfolio.positions.First(p);
+
+    Position s = p;
+    s.SetNominal(2000);
+    s.SetCurrentPrice(102);
+    s.SetCurrentRate(1.0);
+    s.SetSaleFees(10);
+    s.SetCurrentDate("20.09.93");
+    s.SetAccruedInterest(AccruedInterestOn(s, 1.0, TodayParts()));  // received: 82.22
+    ASSERT_TRUE(BookSale(s, p, content, kTable));
+    // 102 / 100 x 2000 x 1 - 10 + 82.22
+    EXPECT_EQ(Cents(h.Liquidity()), "2112.22");
+    EXPECT_EQ(Cents(h.SumFees()), "10.00");
+    const Position& kept = content.portfolio.positions.At(0);
+    EXPECT_EQ(kept.Nominal(), 3000);
+    EXPECT_EQ(Cents(kept.AccruedInterest()), "123.33");
+
+    BookRealisedGain(s, h);
+    EXPECT_EQ(Cents(h.SumGainTaxFree()), "112.22");  // held over two years
+    content.transactions.First(s);
+    ASSERT_TRUE(UndoSale(content));
+    EXPECT_NEAR(h.Liquidity(), 0.0, 1e-6);
+    EXPECT_NEAR(h.SumGainTaxFree(), 0.0, 1e-6);
+    EXPECT_NEAR(h.SumFees(), 0.0, 1e-9);
+}
+
+// The sale works on the record at the cursor: anything else is refused
+// before a cent moves.
+TEST(BookSale, RefusedUnlessTheCursorIsOnAPositionWithANominal) {
+    struct Case {
+        const char* name;
+        std::function<void(SaleSetup&, Position& p)> spoil;
+    };
+    const Case cases[] = {
+        {"cursor on another position",
+         [](SaleSetup& f, Position&) { f.content.portfolio.positions.Next(f.position); }},
+        {"cursor past the list",
+         [](SaleSetup& f, Position&) {
+             f.content.portfolio.positions.Restore(f.content.portfolio.positions.Items(), 100, 10,
+                                                   7, false);
+         }},
+        {"record changed since it was read", [](SaleSetup&, Position& p) { p.SetIncome(1); }},
+        {"nominal 0",
+         [](SaleSetup& f, Position& p) {
+             p.SetNominal(0);
+             f.content.portfolio.positions.Put(p, true);
+             f.content.portfolio.positions.First(p);
+             f.content.portfolio.positions.Next(p);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleSetup f;
+        Position p = f.position;
+        c.spoil(f, p);
+        Position s = p;
+        s.SetNominal(p.Nominal() == 0 ? 0 : 40);
+        s.SetCurrentPrice(120);
+        s.SetCurrentDate("15.07.93");
+        const PortfolioFileContent before = f.content;
+        EXPECT_FALSE(BookSale(s, p, f.content, kTable));
+        EXPECT_TRUE(f.content == before);
+    }
+}
+
 TEST(UndoSale, TakesTheGainOutOfTheSumItWentTo) {
     struct Case {
         const char* name;
@@ -267,6 +351,7 @@ TEST(BookPositionDeletion, AsIfNeverBought) {
     };
     const Case cases[] = {
         {"share", kShare, "-56.25"},
+        {"option per piece keeps the credit sum", kOption, "0.00"},
         {"bond keeps the credit sum", kBond, "0.00"},
     };
     for (const Case& c : cases) {
@@ -285,7 +370,7 @@ TEST(BookPositionDeletion, AsIfNeverBought) {
 
         BookPositionDeletion(portfolio);
         const PortfolioHeader& h = portfolio.header;
-        const double value = c.kind == kShare ? 10000 : 100;
+        const double value = c.kind < kBond ? 10000 : 100;  // per piece or percent
         EXPECT_EQ(h.Liquidity(), value + 25 - 150);
         EXPECT_EQ(Cents(h.SumFees()), "-25.00");
         EXPECT_EQ(Cents(h.SumIncome()), "-150.00");

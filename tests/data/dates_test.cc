@@ -84,6 +84,14 @@ TEST(Dates, HoldingOfAPositionRunsFromPurchaseToCurrentDate) {
     p.SetCurrentDate("14.01.03");
     EXPECT_EQ(HoldingDays(p), 1649);
     EXPECT_EQ(HoldingMonths(p).TotalMonths(), 54);
+
+    // A damaged day byte of 0x80 or above counts as a part that is no
+    // number; month and year stay where the record has them.
+    p.SetRawTextAt(Position::kPurchaseDateOffset, 9, "1\xC4.03.93");
+    p.SetCurrentDate("01.10.93");
+    EXPECT_EQ(p.PurchaseDate(), "1Ä.03.93");
+    EXPECT_EQ(HoldingMonths(p).TotalMonths(), 7);
+    EXPECT_EQ(HoldingDays(p), 211);
 }
 
 TEST(Dates, DateShape) {

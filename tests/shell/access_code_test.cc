@@ -25,9 +25,12 @@ TEST(AccessCode, StoredForms) {
     EXPECT_TRUE(shell::AccessCodeMatches("abc", "ace"));
     EXPECT_FALSE(shell::AccessCodeMatches("ABC", "ace"));
     EXPECT_FALSE(shell::AccessCodeMatches("ab", "ace"));
+    // A character that turns into 0 ends the old text: "abcd" + 0xFC at index 4.
+    EXPECT_EQ(shell::LegacyTransform("abcd\xFC"), std::string("aceg\0", 5));
+    EXPECT_TRUE(shell::AccessCodeMatches("abcd\xFC", "aceg"));
     EXPECT_EQ(shell::StoredAccessCode("qomzu"), "qomzu");  // the default removes the code
 
-    const std::string stored = shell::StoredAccessCode("Geheim1");
+    const std::string stored = shell::StoredAccessCode("Geheim1").value();
     ASSERT_EQ(stored.size(), 10u);
     EXPECT_EQ(static_cast<unsigned char>(stored[0]), 0x01);
     EXPECT_EQ(stored.find('\0'), std::string::npos);  // fits a zero-terminated field
@@ -37,6 +40,24 @@ TEST(AccessCode, StoredForms) {
     EXPECT_FALSE(shell::AccessCodeMatches("qomzu", stored));
     // A fresh salt each time: the same code stores differently.
     EXPECT_NE(shell::StoredAccessCode("Geheim1"), stored);
+}
+
+// Hashing fails as when the library cannot start or Argon2 runs out of memory.
+class HashFailure {
+  public:
+    HashFailure() { shell::SetHashFailureForTesting(true); }
+    ~HashFailure() { shell::SetHashFailureForTesting(false); }
+};
+
+TEST(AccessCode, AFailingHashIsAnAnswerNotAnException) {
+    const std::string stored = shell::StoredAccessCode("Geheim1").value();
+    HashFailure failing;
+    EXPECT_EQ(shell::StoredAccessCode("Geheim1"), std::nullopt);
+    EXPECT_EQ(shell::CheckAccessCode("Geheim1", stored), shell::CodeCheck::Unavailable);
+    EXPECT_FALSE(shell::AccessCodeMatches("Geheim1", stored));
+    // The default and the old form need no hash.
+    EXPECT_EQ(shell::StoredAccessCode("qomzu"), "qomzu");
+    EXPECT_EQ(shell::CheckAccessCode("abc", "ace"), shell::CodeCheck::Passed);
 }
 
 PortfolioFileContent Protected(std::string storedCode) {
@@ -56,9 +77,10 @@ TEST_F(ShellTest, LoadAsksForTheCode) {
         bool loads;
     };
     const Case cases[] = {
-        {"new code typed right", shell::StoredAccessCode("Geheim1"), "Geheim1", true},
-        {"new code typed wrong", shell::StoredAccessCode("Geheim1"), "geheim1", false},
+        {"new code typed right", *shell::StoredAccessCode("Geheim1"), "Geheim1", true},
+        {"new code typed wrong", *shell::StoredAccessCode("Geheim1"), "geheim1", false},
         {"old code typed right", "ace", "abc", true},
+        {"old code turning a character into 0", "aceg", "abcdü", true},
         {"old code typed wrong", "ace", "ABC", false},
         {"escape", "ace", nullptr, false},
     };
@@ -187,7 +209,7 @@ TEST_F(ShellTest, ANewCodeHoldsAfterSaveAndReload) {
 
 TEST_F(ShellTest, TheCodeFieldTakesTenCharactersAndHidesNothingInTheModelAfterwards) {
     const std::string path =
-        WriteDepot("depot.fbq", Protected(shell::StoredAccessCode("0123456789")));
+        WriteDepot("depot.fbq", Protected(*shell::StoredAccessCode("0123456789")));
     ExpectMainWindow();
     host_.ExpectDialog("PASSW")
         .Type(kCode, "0123456789ABC")
@@ -195,6 +217,48 @@ TEST_F(ShellTest, TheCodeFieldTakesTenCharactersAndHidesNothingInTheModelAfterwa
         .Press(1);
     Run({path});
     EXPECT_EQ(state().data.content.portfolio.positions.Count(), 1);
+}
+
+TEST_F(ShellTest, ACodeThatCannotBeHashedIsNeitherSetNorPassed) {
+    const platform::MessageSpec notSet =
+        Stop("Der Zugangscode konnte nicht gesetzt werden.", "Zugangscode ändern");
+    const std::string hashed = *shell::StoredAccessCode("Geheim1");
+    HashFailure failing;
+
+    // Setting a first code: the entries agree, the hash fails, nothing is set.
+    std::string path = WriteDepot("offen.fbq", Protected("qomzu"));
+    ExpectMainWindow().Menu(103);
+    host_.ExpectDialog("PASSW").Type(kCode, "Neu1").Press(1);
+    host_.ExpectDialog("PASSW").Type(kCode, "Neu1").Press(1);
+    host_.ExpectMessage(notSet);
+    Run({path});
+    EXPECT_EQ(state().data.content.portfolio.header.AccessCodeBytes(), "qomzu");
+
+    // An old code that cannot be checked is not replaced either.
+    PortfolioFileContent old = Protected("ace");
+    path = WriteDepot("alt.fbq", old);
+    ExpectMainWindow().Menu(103);
+    host_.ExpectDialog("PASSW").Type(kCode, "abc").Press(1);
+    host_.ExpectDialog("PASSW").Type(kCode, "abc").Press(1);
+    host_.ExpectDialog("PASSW").Type(kCode, "Neu1").Press(1);
+    host_.ExpectDialog("PASSW").Type(kCode, "Neu1").Press(1);
+    host_.ExpectMessage(notSet);
+    Run({path});
+    EXPECT_EQ(state().data.content.portfolio.header.AccessCodeBytes(), "ace");
+
+    // A hashed code cannot be checked at load: the file is refused and the
+    // portfolio loaded before stays, with its name.
+    const std::string first = WriteDepot("erst.fbq", ThreeShares());
+    const std::string locked = WriteDepot("geschuetzt.fbq", Protected(hashed));
+    ExpectMainWindow().Menu(101);
+    host_.ExpectOpenFile("Datei öffnen", locked);
+    host_.ExpectDialog("PASSW").Type(kCode, "Geheim1").Press(1);
+    host_.ExpectMessage(
+        Stop("Der Zugangscode konnte nicht geprüft werden. Das Depot wurde nicht geladen.",
+             "Datei-Fehler"));
+    Run({first});
+    EXPECT_EQ(state().data.content.portfolio.positions.Count(), 3);
+    EXPECT_EQ(window().FileName(), first);
 }
 
 }  // namespace
