@@ -2,6 +2,7 @@
 // moment, and the temporary files that killed saves leave behind.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -221,7 +222,9 @@ TEST_F(ShellTest, AFailureAtAnyStepOfASaveKeepsTheOldFile) {
     }
 }
 
-// How many kills the loop makes; FALBRIX_KILL_LOOP_KILLS asks for a longer run.
+// How many kills the loop makes; FALBRIX_KILL_LOOP_KILLS asks for a longer
+// run. The sanitizer build leaves the loop out: its children die by SIGKILL,
+// so no report of theirs could surface, and a save there takes seconds.
 int Kills() {
     const char* asked = std::getenv("FALBRIX_KILL_LOOP_KILLS");
     return asked ? std::max(1, std::atoi(asked)) : 200;
@@ -286,6 +289,7 @@ TEST_F(ShellTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that died
             const PortfolioFileContent* turns[] = {&first, &second};
             for (unsigned n = 1;; ++n)
                 SavePortfolio(*turns[(onDisk + n) % 2], currencies, FileVersion{}, target);
