@@ -2,16 +2,18 @@
 // against reading its file.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+
 #include "arithmetic/save_load.h"
 #include "arithmetic/totals.h"
-#include "bench/largest_portfolio.h"
 #include "data/clock.h"
 #include "shell/list_lines.h"
+#include "support/largest_portfolio.h"
 
 namespace falbrix {
 namespace {
 
-using bench::LargestFile;
+using testing::LargestFile;
 
 const ScopedClock kToday(std::make_shared<FixedClock>(CalendarDate{16, 12, 2026}));
 const CurrencyTable kCurrencies = CurrencyTable::Defaults();
@@ -77,6 +79,22 @@ void BM_AllFourViews(benchmark::State& state) {
     PerPosition(state, kMaxListItems);
 }
 BENCHMARK(BM_AllFourViews)->Unit(benchmark::kMillisecond);
+
+// The whole save: scratch copy, the copy with today's references, both
+// written atomically; into the temporary directory (argument 0) and into
+// memory (/dev/shm, argument 1), which leaves out the disk's flushes.
+void BM_SaveLargestPortfolio(benchmark::State& state) {
+    const std::filesystem::path dir =
+        state.range(0) ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    const std::string target = (dir / "falbrix-bench-save.fbq").string();
+    for (auto _ : state) {
+        if (!SavePortfolio(Largest(), kCurrencies, FileVersion{}, target).targetWritten)
+            state.SkipWithError("save failed");
+    }
+    std::filesystem::remove(target);
+    std::filesystem::remove(dir / kScratchFileName);
+}
+BENCHMARK(BM_SaveLargestPortfolio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace falbrix

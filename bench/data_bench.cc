@@ -11,16 +11,16 @@
 #include <filesystem>
 #include <random>
 
-#include "bench/largest_portfolio.h"
 #include "data/portfolio_file.h"
 #include "data/real48.h"
+#include "support/largest_portfolio.h"
 
 extern char** environ;
 
 namespace falbrix {
 namespace {
 
-using bench::LargestFile;
+using testing::LargestFile;
 
 void BM_ReadLargestPortfolio(benchmark::State& state) {
     const std::string& path = LargestFile();
@@ -37,11 +37,9 @@ BENCHMARK(BM_ReadLargestPortfolio)->Unit(benchmark::kMillisecond);
 // What `cat` does: read the file in 128 KiB blocks and drop them.
 void BM_PlainReadInProcess(benchmark::State& state) {
     const std::string& path = LargestFile();
-    std::vector<char> block(128 * 1024);
     for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        while (::read(fd, block.data(), block.size()) > 0) benchmark::ClobberMemory();
-        ::close(fd);
+        testing::ReadInBlocks(path);
+        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() *
                             static_cast<std::int64_t>(std::filesystem::file_size(path)));

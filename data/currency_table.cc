@@ -26,13 +26,11 @@ constexpr DefaultRow kDefaultRows[] = {
     {"Belg. Franc", "BF", 1.0},
 };
 
-// Reads "type number, then size bytes" into object; the unread part of a
-// file that ends early keeps what object held (its defaults).
-ConfigReadResult LoadObject(const std::string& path, StoredType type, std::uint8_t* object,
-                            std::size_t size) {
-    std::vector<std::uint8_t> data;
-    if (!ReadFilePrefix(path, 2 + size, data)) return {};
-    ByteReader r(data);
+// Reads "type number, then size bytes" into object; the unread part of an
+// image that ends early keeps what object held (its defaults).
+ConfigReadResult DecodeObject(std::span<const std::uint8_t> image, StoredType type,
+                              std::uint8_t* object, std::size_t size) {
+    ByteReader r(image);
     std::int16_t read = 0;
     if (!r.Int16(read) || read != static_cast<std::int16_t>(type)) return {};
     const std::size_t got = std::min(size, r.Remaining());
@@ -97,12 +95,31 @@ std::vector<std::uint8_t> EncodeSettingsFile(const ProgramSettings& settings) {
     return w.Take();
 }
 
-ConfigReadResult LoadCurrencyTable(const std::string& path, CurrencyTable& table) {
+ConfigReadResult DecodeCurrencyFile(std::span<const std::uint8_t> image, CurrencyTable& table) {
     CurrencyTable read = CurrencyTable::Defaults();
     const ConfigReadResult result =
-        LoadObject(path, StoredType::kCurrencyTable, read.Bytes().data(), CurrencyTable::kSize);
+        DecodeObject(image, StoredType::kCurrencyTable, read.Bytes().data(), CurrencyTable::kSize);
     if (result.objectRead) table = read;
     return result;
+}
+
+ConfigReadResult DecodeSettingsFile(std::span<const std::uint8_t> image,
+                                    ProgramSettings& settings) {
+    // Defaults 0, 1 as little-endian bytes; what the file holds overwrites them.
+    std::uint8_t bytes[4] = {0, 0, 1, 0};
+    const ConfigReadResult result = DecodeObject(image, StoredType::kProgramSettings, bytes, 4);
+    if (result.objectRead) {
+        settings.FontSize = static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
+        settings.DataVersion = static_cast<std::int16_t>(bytes[2] | (bytes[3] << 8));
+    }
+    return result;
+}
+
+// Only the bytes the object can hold are read; anything after them is ignored.
+ConfigReadResult LoadCurrencyTable(const std::string& path, CurrencyTable& table) {
+    std::vector<std::uint8_t> image;
+    if (!ReadFilePrefix(path, 2 + CurrencyTable::kSize, image)) return {};
+    return DecodeCurrencyFile(image, table);
 }
 
 bool SaveCurrencyTable(const std::string& path, const CurrencyTable& table) {
@@ -110,14 +127,9 @@ bool SaveCurrencyTable(const std::string& path, const CurrencyTable& table) {
 }
 
 ConfigReadResult LoadSettings(const std::string& path, ProgramSettings& settings) {
-    // Defaults 0, 1 as little-endian bytes; what the file holds overwrites them.
-    std::uint8_t bytes[4] = {0, 0, 1, 0};
-    const ConfigReadResult result = LoadObject(path, StoredType::kProgramSettings, bytes, 4);
-    if (result.objectRead) {
-        settings.FontSize = static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
-        settings.DataVersion = static_cast<std::int16_t>(bytes[2] | (bytes[3] << 8));
-    }
-    return result;
+    std::vector<std::uint8_t> image;
+    if (!ReadFilePrefix(path, 2 + kSettingsSize, image)) return {};
+    return DecodeSettingsFile(image, settings);
 }
 
 bool SaveSettings(const std::string& path, const ProgramSettings& settings) {

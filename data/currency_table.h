@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "data/record.h"
@@ -48,6 +49,8 @@ class CurrencyTable : public RecordImage<kCurrencyRows * kCurrencyRowSize> {
 // in its row. Other rows, and any other text, change nothing.
 void ArrangeForTradeCurrency(CurrencyTable& table, std::string_view tradeCurrency);
 
+inline constexpr std::size_t kSettingsSize = 4;
+
 struct ProgramSettings {
     std::int16_t FontSize = 0;     // 0 small, 1 medium, 2 large main window
     std::int16_t DataVersion = 1;  // the portfolio file version the program reads
@@ -65,6 +68,11 @@ ConfigReadResult LoadCurrencyTable(const std::string& path, CurrencyTable& table
 bool SaveCurrencyTable(const std::string& path, const CurrencyTable& table);
 ConfigReadResult LoadSettings(const std::string& path, ProgramSettings& settings);
 bool SaveSettings(const std::string& path, const ProgramSettings& settings);
+
+// The same from a byte image of the file (the readers above read at most
+// the type number and the object's bytes, and ignore anything after them).
+ConfigReadResult DecodeCurrencyFile(std::span<const std::uint8_t> image, CurrencyTable& table);
+ConfigReadResult DecodeSettingsFile(std::span<const std::uint8_t> image, ProgramSettings& settings);
 
 std::vector<std::uint8_t> EncodeCurrencyFile(const CurrencyTable& table);
 std::vector<std::uint8_t> EncodeSettingsFile(const ProgramSettings& settings);

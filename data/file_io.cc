@@ -1,9 +1,11 @@
 #include "data/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 
@@ -44,17 +46,62 @@ bool ReadFully(int fd, std::uint8_t* data, std::size_t n, std::size_t& got) {
     return true;
 }
 
+WriteSteps gSystemSteps;
+WriteSteps* gSteps = &gSystemSteps;
+
 bool WriteFully(int fd, const std::uint8_t* data, std::size_t n) {
     while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
+        const long w = gSteps->Write(fd, data, n);
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (w == 0) return false;  // no progress: the device takes nothing more
         data += w;
         n -= static_cast<std::size_t>(w);
     }
     return true;
+}
+
+// The identity of what fd has open is still what path names.
+bool SameFile(int fd, const char* path) {
+    struct stat open {
+    }, named{};
+    return ::fstat(fd, &open) == 0 && ::lstat(path, &named) == 0 && open.st_nlink > 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// A write holds an exclusive lock on its temporary file from creation to
+// rename; a process that dies loses its locks, so a temporary nobody holds
+// is one a killed write left behind.
+void RemoveStaleTemporaries(const std::filesystem::path& directory, const std::string& target) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!IsTemporaryFor(name, target)) continue;
+        const std::string path = it->path().string();
+        Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        struct stat st {};
+        if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && SameFile(fd.get(), path.c_str()))
+            ::unlink(path.c_str());
+    }
+}
+
+// Creates and locks a new temporary file for target; -1 when none can be made.
+int CreateTemporary(const std::filesystem::path& directory, const std::string& target,
+                    std::string& temp) {
+    // A cleaner of another process may lock and remove a file between its
+    // creation and our lock; then take another name.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        temp = (directory / ("." + target + ".XXXXXX")).string();
+        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        if (::flock(fd, LOCK_EX) == 0 && SameFile(fd, temp.c_str())) return fd;
+        ::close(fd);
+    }
+    return -1;
 }
 
 }  // namespace
@@ -110,19 +157,52 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         mode &= ~mask;
     }
 
-    std::string temp = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
-    Descriptor fd(::mkstemp(temp.data()));
+    const std::string name = target.filename().string();
+    RemoveStaleTemporaries(directory, name);
+    std::string temp;
+    Descriptor fd(CreateTemporary(directory, name, temp));
     if (fd.get() < 0) return false;
+    // The descriptor, and with it the lock, stays open until the rename, so
+    // no cleaner takes the finished file for a stale one.
     const bool written = WriteFully(fd.get(), data.data(), data.size()) &&
-                         ::fchmod(fd.get(), mode) == 0 && ::fsync(fd.get()) == 0 && fd.Close();
-    if (!written || ::rename(temp.c_str(), target.c_str()) != 0) {
+                         ::fchmod(fd.get(), mode) == 0 && gSteps->Sync(fd.get()) == 0;
+    if (!written || gSteps->Rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
+    fd.Close();
     // Make the rename itself durable.
     Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
     return true;
+}
+
+bool IsTemporaryFor(std::string_view fileName, std::string_view targetName) {
+    constexpr std::size_t kRandom = 6;
+    if (fileName.size() != targetName.size() + 2 + kRandom || fileName[0] != '.' ||
+        fileName.substr(1, targetName.size()) != targetName ||
+        fileName[targetName.size() + 1] != '.')
+        return false;
+    for (char c : fileName.substr(targetName.size() + 2))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+long WriteSteps::Write(int fd, const std::uint8_t* data, std::size_t n) {
+    return ::write(fd, data, n);
+}
+int WriteSteps::Sync(int fd) {
+    return ::fsync(fd);
+}
+int WriteSteps::Rename(const char* from, const char* to) {
+    return ::rename(from, to);
+}
+
+ScopedWriteSteps::ScopedWriteSteps(WriteSteps& steps) : previous_(gSteps) {
+    gSteps = &steps;
+}
+ScopedWriteSteps::~ScopedWriteSteps() {
+    gSteps = previous_;
 }
 
 }  // namespace falbrix

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/large_block_allocator.h"
@@ -24,7 +25,35 @@ bool ReadFilePrefix(const std::string& path, std::size_t maxBytes, std::vector<s
 // Writes data to a temporary file in the target's directory, flushes it to
 // disk and renames it over the target, so a reader sees the old file or the
 // new one, never a half-written one. On failure the old file is untouched
-// and the temporary file is removed.
+// and the temporary file is removed. Temporaries of the same target that
+// earlier writes left (a killed process cannot remove its own) are removed
+// first, unless a running write still holds them.
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> data);
+
+// The name of a temporary file WriteFileAtomically uses for a target named
+// targetName: "." + targetName + "." and six characters.
+bool IsTemporaryFor(std::string_view fileName, std::string_view targetName);
+
+// The steps of a write that can fail on a full disk or a failing device.
+// Tests put a stand-in in place to fail one of them.
+class WriteSteps {
+  public:
+    virtual ~WriteSteps() = default;
+    virtual long Write(int fd, const std::uint8_t* data, std::size_t n);
+    virtual int Sync(int fd);
+    virtual int Rename(const char* from, const char* to);
+};
+
+// Puts steps in place for the lifetime of the object (tests).
+class ScopedWriteSteps {
+  public:
+    explicit ScopedWriteSteps(WriteSteps& steps);
+    ~ScopedWriteSteps();
+    ScopedWriteSteps(const ScopedWriteSteps&) = delete;
+    ScopedWriteSteps& operator=(const ScopedWriteSteps&) = delete;
+
+  private:
+    WriteSteps* previous_;
+};
 
 }  // namespace falbrix

@@ -10,8 +10,8 @@ namespace {
 
 using Code = ReadStatus::Code;
 
-template <class Item>
-void EncodeList(ByteWriter& w, const RecordList<Item>& list, StoredType itemType) {
+template <class Writer, class Item>
+void EncodeList(Writer& w, const RecordList<Item>& list, StoredType itemType) {
     w.Int16(static_cast<std::int16_t>(list.Count()));
     w.Int16(list.Limit());
     w.Int16(list.Delta());
@@ -92,11 +92,10 @@ class Decoder {
     ByteReader r_;
 };
 
-}  // namespace
-
-std::vector<std::uint8_t> EncodePortfolioFile(const FileVersion& version,
-                                              const PortfolioFileContent& content) {
-    ByteWriter w;
+// The image in a vector of type Image.
+template <class Image>
+Image Encode(const FileVersion& version, const PortfolioFileContent& content) {
+    BasicByteWriter<Image> w;
     w.Reserve(kEmptyPortfolioFileSize +
               kStoredPositionSize *
                   (content.portfolio.positions.Count() + content.transactions.Count()) +
@@ -111,6 +110,13 @@ std::vector<std::uint8_t> EncodePortfolioFile(const FileVersion& version,
     w.Type(StoredType::kSpareList);
     EncodeList(w, content.spare, StoredType::kSpareEntry);
     return w.Take();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePortfolioFile(const FileVersion& version,
+                                              const PortfolioFileContent& content) {
+    return Encode<std::vector<std::uint8_t>>(version, content);
 }
 
 ReadStatus DecodePortfolioFile(std::span<const std::uint8_t> image, std::int16_t dataVersion,
@@ -142,7 +148,9 @@ ReadStatus DecodePortfolioFile(std::span<const std::uint8_t> image, std::int16_t
 
 bool WritePortfolioFile(const std::string& path, const FileVersion& version,
                         const PortfolioFileContent& content) {
-    return WriteFileAtomically(path, EncodePortfolioFile(version, content));
+    // In large blocks: a process writing its first file of millions of
+    // bytes then takes a few page faults, not thousands.
+    return WriteFileAtomically(path, Encode<FileBytes>(version, content));
 }
 
 ReadStatus ReadPortfolioFile(const std::string& path, std::int16_t dataVersion,

@@ -36,7 +36,9 @@ struct ReadStatus {
     static ReadStatus Error(Code code, std::string message) { return {code, std::move(message)}; }
 };
 
-class ByteWriter {
+// Builds a byte image in a vector of type Image.
+template <class Image>
+class BasicByteWriter {
   public:
     void Int16(std::int16_t value) {
         const auto u = static_cast<std::uint16_t>(value);
@@ -49,12 +51,14 @@ class ByteWriter {
         bytes_.insert(bytes_.end(), data.begin(), data.end());
     }
     void Reserve(std::size_t n) { bytes_.reserve(n); }
-    const std::vector<std::uint8_t>& Data() const { return bytes_; }
-    std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+    const Image& Data() const { return bytes_; }
+    Image Take() { return std::move(bytes_); }
 
   private:
-    std::vector<std::uint8_t> bytes_;
+    Image bytes_;
 };
+
+using ByteWriter = BasicByteWriter<std::vector<std::uint8_t>>;
 
 // Reads from a byte image; every read checks the bytes left first.
 class ByteReader {

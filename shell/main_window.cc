@@ -222,6 +222,16 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return refuse("Die angegebene Datei existiert nicht !!!", "Datei-Fehler");
+    // Two windows on one file would overwrite each other's work at the
+    // second save. Reloading the file this window holds asks nothing.
+    FileLock lock;
+    if (!lock_.Holds(path) && lock.Acquire(path) == FileLock::Result::kHeldElsewhere &&
+        Message("Die Datei " + path +
+                    " ist bereits in einem anderen Falbrix-Fenster geöffnet. Trotzdem öffnen?",
+                "Datei bereits geöffnet", Icon::Question, Buttons::YesNo) != Answer::Yes) {
+        fileName_ = previousName;
+        return;
+    }
     PortfolioFileContent loaded;
     if (!ReadPortfolioFile(path, state_.data.settings.DataVersion, loaded).ok())
         return refuse("Achtung, die angegebene Datei ist mit der Version 1.0 nicht kompatibel !",
@@ -240,6 +250,7 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
             // Nothing of the protected file stays, not even its name: a save
             // must not overwrite it with the empty portfolio.
             ResetPortfolio();
+            lock_.Release();
             modified_ = false;
             fileName_ = kFileMask;
             ShowFileName();
@@ -251,6 +262,7 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
     }
     PrepareLoadedPortfolio(loaded.portfolio, state_.data.currencies);
     state_.data.content = std::move(loaded);
+    if (!lock_.Holds(path)) lock_ = std::move(lock);  // none when opened anyway
     fileName_ = path;
     modified_ = false;
     RefreshList();
@@ -270,6 +282,8 @@ void MainWindow::Save() {
                 "Datei-Fehler", Icon::Stop);
         return;
     }
+    // The save replaced the file, and the lock stayed on the old one.
+    if (lock_.Acquire(target.string()) != FileLock::Result::kLocked) lock_.Release();
     fileName_ = target.string();
     ShowFileName();
     modified_ = false;

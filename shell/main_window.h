@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "data/file_lock.h"
 #include "platform/window.h"
 #include "shell/program.h"
 
@@ -102,6 +103,7 @@ class MainWindow : public platform::Window {
     bool modified_ = false;
     std::string fileName_ = "*.fbq";
     std::string startFile_;
+    FileLock lock_;  // on the file loaded or saved last, while no other process holds it
 };
 
 }  // namespace falbrix::shell

@@ -9,6 +9,7 @@
 #include "arithmetic/year_end.h"
 #include "shell/list_lines.h"
 #include "tools/cli_options.h"
+#include "tools/writer_lock.h"
 
 namespace falbrix {
 
@@ -123,6 +124,12 @@ int RunBookCommand(const std::string& command, const std::vector<std::string>& a
         viewMode = v[0] - '0';
     }
     CurrencyTable currencies;
+    // Held from before the read to after the save, so no window opens the
+    // file in between.
+    FileLock lock;
+    if (command == "year-end")
+        if (const auto refusal = LockForWriting(options->file, lock)) return Fail(*refusal);
+
     PortfolioFileContent content;
     if (const auto failure = LoadForCli(*options, currencies, content)) return Fail(*failure);
 

@@ -7,6 +7,7 @@
 
 #include "arithmetic/save_load.h"
 #include "data/portfolio_file.h"
+#include "support/child_process.h"
 #include "support/run_tool.h"
 #include "test_positions.h"
 
@@ -182,6 +183,21 @@ TEST_F(BookCommands, YearEndRefusesAnEmptyPortfolio) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Keine Wertpapiere im Depot!"), std::string::npos) << r.err;
     EXPECT_EQ(testing::Slurp(file), before);
+}
+
+TEST_F(BookCommands, YearEndRefusesAFileOpenInFalbrix) {
+    const std::string before = testing::Slurp(file);
+    {
+        testing::LockHolder window(file);  // a running Falbrix with the file open
+        ASSERT_TRUE(window.Locked());
+        const testing::ToolResult r = RunCli(dir, "year-end depot.fbq");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("depot.fbq is open in a running Falbrix"), std::string::npos) << r.err;
+        EXPECT_EQ(testing::Slurp(file), before);
+    }
+    // Once that Falbrix is gone (here killed), nothing stale stays behind.
+    EXPECT_EQ(RunCli(dir, "year-end depot.fbq").exitCode, 0);
+    EXPECT_NE(testing::Slurp(file), before);
 }
 
 TEST_F(BookCommands, WrongArgumentsFail) {

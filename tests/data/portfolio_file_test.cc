@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -210,6 +213,34 @@ TEST(PortfolioFileOnDisk, FailedWriteLeavesTheOldFile) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path()))
         ++entries;
     EXPECT_EQ(entries, 2);
+}
+
+TEST(PortfolioFileOnDisk, AWriteRemovesTheTemporariesEarlierWritesLeft) {
+    testing::TempDir dir;
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".depot.fbq.a1B2c3", true},    // a killed write of depot.fbq left it
+        {".depot.fbq.held00", false},   // a running write holds it
+        {".other.fbq.a1B2c3", false},   // another file's
+        {".depot.fbq.a1B2c", false},    // not a name of ours: five characters
+        {".depot.fbq.a1B2c3d", false},  // seven
+        {".depot.fbq.a1-2c3", false},   // not from the temporary name's alphabet
+        {"depot.fbq.a1B2c3", false},    // not hidden
+        {"..depot.fbq.a1B2c3", false},
+    };
+    for (const Case& c : cases) std::ofstream(dir.File(c.name)) << "halb";
+    const int held = ::open(dir.File(".depot.fbq.held00").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_TRUE(WritePortfolioFile(dir.File("depot.fbq"), FileVersion{}, Sample()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::filesystem::exists(dir.File(c.name)), !c.removed);
+    }
+    ::close(held);
 }
 
 TEST(PortfolioFileOnDisk, RefusesAFileLargerThanTheFormatAllows) {

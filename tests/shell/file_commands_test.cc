@@ -3,6 +3,7 @@
 
 #include "data/file_io.h"
 #include "shell_fixture.h"
+#include "support/child_process.h"
 
 namespace falbrix::testing {
 namespace {
@@ -148,6 +149,48 @@ TEST_F(ShellTest, AFailedSaveSaysSoAndKeepsNameAndFlag) {
              "Datei-Fehler"));
     Run({loaded});
     EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(ShellTest, AFileOpenInAnotherFalbrixAsksBeforeLoading) {
+    const std::string path = WriteDepot("depot.fbq", ThreeShares());
+    const platform::MessageSpec openAnyway =
+        Question("Die Datei " + path +
+                     " ist bereits in einem anderen Falbrix-Fenster geöffnet. Trotzdem öffnen?",
+                 "Datei bereits geöffnet");
+    LockHolder other(path);
+    ASSERT_TRUE(other.Locked());
+    const auto lines = [](std::size_t n) {
+        return [n](Window& w) { EXPECT_EQ(w.Lines(id::kList).size(), n); };
+    };
+    // Whether a third process could take the file for writing now.
+    const auto heldByAWindow = [&path](bool held) {
+        return [&path, held](Window&) {
+            FileLock probe;
+            EXPECT_EQ(probe.Acquire(path) == FileLock::Result::kHeldElsewhere, held);
+        };
+    };
+    ExpectMainWindow()
+        .Press(22)  // No: the empty portfolio stays
+        .Check(lines(0))
+        .Check(ShowsFile("*.fbq"))
+        .Press(22)  // Yes: opened without the lock, which the other one keeps
+        .Check(lines(3))
+        .Check([&](Window&) { other.Kill(); })  // the other Falbrix crashes
+        .Check(heldByAWindow(false))
+        .Press(22)  // nothing asked: the crash left no lock behind
+        .Check(heldByAWindow(true))
+        .Press(21)  // the save replaces the file; the lock goes with it
+        .Check(heldByAWindow(true))
+        .Press(22)  // its own file again: nothing asked
+        .Check(ShowsFile(path));
+    host_.ExpectOpenFile("Datei öffnen", path);
+    host_.ExpectMessage(openAnyway, Answer::No);
+    host_.ExpectOpenFile("Datei öffnen", path);
+    host_.ExpectMessage(openAnyway, Answer::Yes);
+    host_.ExpectOpenFile("Datei öffnen", path);
+    host_.ExpectSaveFile("Datei speichern als...", path);
+    host_.ExpectOpenFile("Datei öffnen", path);
+    Run();
 }
 
 TEST_F(ShellTest, NewPortfolio) {

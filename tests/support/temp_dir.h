@@ -9,9 +9,9 @@ namespace falbrix::testing {
 
 class TempDir {
   public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "falbrix-test-XXXXXX").string();
+    // In the system's temporary directory, or in `parent`.
+    explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+        std::string pattern = (parent / "falbrix-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempDir() {

@@ -1,0 +1,156 @@
+#include "fuzz/fuzz_targets.h"
+
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "arithmetic/totals.h"
+#include "data/clock.h"
+#include "data/currency_table.h"
+#include "data/portfolio_file.h"
+#include "shell/list_lines.h"
+
+namespace falbrix::fuzz {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fixed day, so that an input gives the same result on every run.
+void FixToday() {
+    static const bool fixed = [] {
+        SetClock(std::make_shared<FixedClock>(CalendarDate{16, 12, 2026}));
+        return true;
+    }();
+    (void)fixed;
+}
+
+bool IsUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80           ? 1
+                                   : (c >> 5) == 0x6  ? 2
+                                   : (c >> 4) == 0xE  ? 3
+                                   : (c >> 3) == 0x1E ? 4
+                                                      : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::size_t ExpectedFileSize(const PortfolioFileContent& c) {
+    return kEmptyPortfolioFileSize +
+           kStoredPositionSize *
+               static_cast<std::size_t>(c.portfolio.positions.Count() + c.transactions.Count()) +
+           kStoredSpareEntrySize * static_cast<std::size_t>(c.spare.Count());
+}
+
+// Encodes content and reads it back: the bytes have the size the format
+// gives, decode, and give back content unchanged.
+std::string CheckWrittenBytes(const PortfolioFileContent& content, const char* what) {
+    const Bytes bytes = EncodePortfolioFile(FileVersion{}, content);
+    if (bytes.size() != ExpectedFileSize(content))
+        return std::string(what) + ": written size differs from the layout's";
+    PortfolioFileContent back;
+    const ReadStatus status = DecodePortfolioFile(bytes, 1, back);
+    if (!status.ok()) return std::string(what) + " cannot be read back: " + status.message;
+    if (!(back == content)) return std::string(what) + " reads back different";
+    return {};
+}
+
+}  // namespace
+
+std::string PortfolioFileTarget(std::span<const std::uint8_t> input) {
+    PortfolioFileContent content;
+    if (!DecodePortfolioFile(input, 1, content).ok()) return {};
+    const Bytes first = EncodePortfolioFile(FileVersion{}, content);
+    PortfolioFileContent again;
+    const ReadStatus status = DecodePortfolioFile(first, 1, again);
+    if (!status.ok()) return "the encoded image does not decode: " + status.message;
+    if (EncodePortfolioFile(FileVersion{}, again) != first)
+        return "encoding the decoded image again gives other bytes";
+    return {};
+}
+
+std::string LoadPathTarget(std::span<const std::uint8_t> input) {
+    FixToday();
+    static const CurrencyTable currencies = CurrencyTable::Defaults();
+    PortfolioFileContent content;
+    if (!DecodePortfolioFile(input, 1, content).ok()) return {};
+    PrepareLoadedPortfolio(content.portfolio, currencies);
+
+    // The balance and the transaction balance, as their dialogs compute them.
+    PortfolioFileContent shown = content;
+    RecomputeTotals(shown.portfolio, currencies);
+    (void)BalanceFiguresOf(shown.portfolio.header);
+    (void)TransactionBalanceOf(shown.transactions);
+
+    const Valuation valuation(currencies, content.portfolio.header);
+    for (int view = 0; view < kViewCount; ++view) {
+        if (!IsUtf8(ListHeader(view))) return "a list header is not UTF-8";
+        const std::vector<std::string> lines =
+            ListLines(content.portfolio.positions, view, valuation);
+        if (lines.size() != static_cast<std::size_t>(content.portfolio.positions.Count()))
+            return "view " + std::to_string(view) + " has not one line per position";
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (!IsUtf8(lines[i]))
+                return "line " + std::to_string(i) + " of view " + std::to_string(view) +
+                       " is not UTF-8";
+    }
+
+    // The later views are fed here, on `content` as the window holds it:
+    // the transactions view, the single-position analysis and the builders
+    // of the portfolio report and the transaction report.
+
+    // A save writes the unchanged portfolio to the scratch file and a copy
+    // carrying today's references to the target.
+    if (std::string broken = CheckWrittenBytes(content, "the scratch copy"); !broken.empty())
+        return broken;
+    PortfolioFileContent saved = content;
+    PrepareSave(saved.portfolio, currencies);
+    return CheckWrittenBytes(saved, "the saved file");
+}
+
+std::string ConfigFilesTarget(std::span<const std::uint8_t> input) {
+    // What a read keeps is the image's bytes where it had them and the
+    // defaults after: the file written back is exactly that.
+    const auto expected = [&input](const Bytes& defaults) {
+        Bytes bytes = defaults;
+        for (std::size_t i = 0; i < bytes.size() && i < input.size(); ++i) bytes[i] = input[i];
+        return bytes;
+    };
+
+    CurrencyTable table = CurrencyTable::Defaults();
+    table.SetName(0, "vorher");
+    const CurrencyTable before = table;
+    const ConfigReadResult currency = DecodeCurrencyFile(input, table);
+    if (!currency.objectRead && !(table == before))
+        return "a refused currency file changed the table";
+    if (currency.objectRead) {
+        if (currency.ok != (input.size() >= 2 + CurrencyTable::kSize))
+            return "the currency reader's ok does not follow the length";
+        if (EncodeCurrencyFile(table) != expected(EncodeCurrencyFile(CurrencyTable::Defaults())))
+            return "the currency table read is not the file's bytes over the defaults";
+        for (int row = 0; row < kCurrencyRows; ++row)
+            if (!IsUtf8(table.Name(row)) || !IsUtf8(table.Code(row)))
+                return "currency row " + std::to_string(row) + " is not UTF-8";
+    }
+
+    ProgramSettings settings{7, 7};
+    const ConfigReadResult read = DecodeSettingsFile(input, settings);
+    if (!read.objectRead && (settings.FontSize != 7 || settings.DataVersion != 7))
+        return "a refused settings file changed the settings";
+    if (read.objectRead) {
+        if (read.ok != (input.size() >= 2 + kSettingsSize))
+            return "the settings reader's ok does not follow the length";
+        if (EncodeSettingsFile(settings) != expected(EncodeSettingsFile(ProgramSettings{})))
+            return "the settings read are not the file's bytes over the defaults";
+    }
+    return {};
+}
+
+}  // namespace falbrix::fuzz

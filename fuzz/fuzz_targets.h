@@ -1,0 +1,39 @@
+// What each fuzz target does with one input. The libFuzzer executables and
+// the corpus replay of the tests run the same functions, so an input that
+// once broke a promise keeps being checked by ./test.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace falbrix::fuzz {
+
+// Each returns the promise the input broke, or an empty string when it kept
+// all of them. Faults the sanitizers see end the process instead.
+using TargetFunction = std::string (*)(std::span<const std::uint8_t> input);
+
+// The portfolio reader: a decoded image encodes to bytes that decode again
+// and encode to the same bytes.
+std::string PortfolioFileTarget(std::span<const std::uint8_t> input);
+
+// What opening a portfolio does with its bytes: decode, prepare for today,
+// the totals and balances, the lines of every view, and the bytes a save
+// writes (scratch copy and target).
+std::string LoadPathTarget(std::span<const std::uint8_t> input);
+
+// The currency and settings readers on the same bytes.
+std::string ConfigFilesTarget(std::span<const std::uint8_t> input);
+
+struct Target {
+    const char* name;  // also the folder of its corpus under fuzz/corpus/
+    TargetFunction run;
+};
+
+inline constexpr Target kTargets[] = {
+    {"portfolio_file", &PortfolioFileTarget},
+    {"load_path", &LoadPathTarget},
+    {"config_files", &ConfigFilesTarget},
+};
+
+}  // namespace falbrix::fuzz

@@ -1,0 +1,326 @@
+// Saves under faults: a full disk, a failing write step, a kill at any
+// moment, and the temporary files that killed saves leave behind.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "arithmetic/save_load.h"
+#include "arithmetic/totals.h"
+#include "data/file_io.h"
+#include "shell_fixture.h"
+#include "support/child_process.h"
+#include "support/largest_portfolio.h"
+
+namespace falbrix::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadBytes(const std::string& path) {
+    FileBytes bytes;
+    EXPECT_EQ(ReadWholeFile(path, kMaxPortfolioFileSize, bytes), FileReadError::kNone) << path;
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+// The hidden files of a directory: the temporaries of atomic writes.
+std::vector<std::string> Temporaries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".")) names.push_back(name);
+    }
+    return names;
+}
+
+// Which of two images the file holds (0 or 1), -1 for neither; read in
+// blocks, as the kill loop compares after every kill.
+int WhichImage(const std::string& path, const Bytes (&images)[2]) {
+    static std::vector<std::uint8_t> block(1 << 20);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    bool same[2] = {true, true};
+    std::size_t at = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got <= 0) break;
+        for (int i = 0; i < 2; ++i)
+            same[i] = same[i] && at + static_cast<std::size_t>(got) <= images[i].size() &&
+                      std::equal(block.begin(), block.begin() + got, images[i].begin() + at);
+        at += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    for (int i = 0; i < 2; ++i)
+        if (same[i] && at == images[i].size()) return i;
+    return -1;
+}
+
+platform::MessageSpec NotWritten(const std::string& target) {
+    return Stop("Achtung, die Datei " + target +
+                    " konnte nicht geschrieben werden !!! Die Daten wurden nicht gespeichert.",
+                "Datei-Fehler");
+}
+
+// One program run in which `loaded`, loaded at start, is saved as `target`;
+// a failed save must say so and leave the portfolio in memory and the
+// window's file name as they were.
+void SaveInWindow(const std::string& configDir, const std::string& loaded,
+                  const std::string& target, bool fails) {
+    platform::ScriptedHost host([](const std::string& failure) { ADD_FAILURE() << failure; });
+    shell::ProgramState state{StartupData(configDir), 0};
+    PortfolioFileContent before;
+    host.ExpectDialog("DISPLAYK")
+        .Check([&](platform::Window&) { before = state.data.content; })
+        .Press(21)
+        .Check([&](platform::Window& w) {
+            EXPECT_TRUE(state.data.content == before);
+            EXPECT_EQ(static_cast<shell::MainWindow&>(w).FileName(), fails ? loaded : target);
+        });
+    host.ExpectSaveFile("Datei speichern als...", target);
+    if (fails) host.ExpectMessage(NotWritten(target));
+    shell::MainWindow main(host, state);
+    main.SetStartFile(loaded);
+    host.RunMainWindow(main);
+    host.Verify();
+}
+
+TEST_F(ShellTest, AFullDiskKeepsTheOldFileOfTheLargestPortfolio) {
+    const std::string path = WriteDepot("gross.fbq", LargestContent());
+    const Bytes old = ReadBytes(path);
+    const int status = RunInChild([&] {
+        LimitFileSize(1 << 20);
+        SaveInWindow(dir_.Path(), path, path, true);
+        return true;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(ReadBytes(path) == old);
+    EXPECT_EQ(Temporaries(dir_.Path()), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(dir_.File(kScratchFileName)));
+}
+
+TEST(ConfigFilesOnAFullDisk, KeepTheOldFiles) {
+    struct Case {
+        const char* name;
+        const char* file;
+        rlim_t limit;
+        std::function<bool(const std::string&)> saveOld, saveNew;
+    };
+    CurrencyTable changed = CurrencyTable::Defaults();
+    changed.SetName(13, "Euro");
+    const Case cases[] = {
+        {"currency table", kCurrencyFileName, 100,
+         [&](const std::string& p) { return SaveCurrencyTable(p, changed); },
+         [](const std::string& p) { return SaveCurrencyTable(p, CurrencyTable::Defaults()); }},
+        {"settings", kSettingsFileName, 3,
+         [](const std::string& p) {
+             return SaveSettings(p, ProgramSettings{2, 1});
+         },
+         [](const std::string& p) {
+             return SaveSettings(p, ProgramSettings{0, 1});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File(c.file);
+        ASSERT_TRUE(c.saveOld(path));
+        const Bytes old = ReadBytes(path);
+        EXPECT_EQ(RunInChild([&] {
+                      LimitFileSize(c.limit);
+                      return !c.saveNew(path);
+                  }),
+                  0);
+        EXPECT_TRUE(ReadBytes(path) == old);
+        EXPECT_EQ(Temporaries(dir.Path()), std::vector<std::string>{});
+    }
+}
+
+// Counts the steps of writes and fails the failAt-th one (never for 0).
+// With shortWrites every write takes at most 100 bytes, so a failure can
+// come after part of a file was written.
+class FailingSteps : public WriteSteps {
+  public:
+    FailingSteps(int failAt, bool shortWrites) : failAt_(failAt), shortWrites_(shortWrites) {}
+
+    long Write(int fd, const std::uint8_t* data, std::size_t n) override {
+        if (Fails()) return Refuse(ENOSPC);
+        return WriteSteps::Write(fd, data, shortWrites_ ? std::min<std::size_t>(n, 100) : n);
+    }
+    int Sync(int fd) override { return Fails() ? Refuse(EIO) : WriteSteps::Sync(fd); }
+    int Rename(const char* from, const char* to) override {
+        if (Fails()) return Refuse(EIO);
+        if (firstRename_ == 0) firstRename_ = steps_;
+        return WriteSteps::Rename(from, to);
+    }
+
+    int Steps() const { return steps_; }
+    int FirstRename() const { return firstRename_; }
+
+  private:
+    bool Fails() { return ++steps_ == failAt_; }
+    static int Refuse(int error) {
+        errno = error;
+        return -1;
+    }
+
+    int failAt_;
+    bool shortWrites_;
+    int steps_ = 0;
+    int firstRename_ = 0;
+};
+
+TEST_F(ShellTest, AFailureAtAnyStepOfASaveKeepsTheOldFile) {
+    StartupData(dir_.Path());  // the configuration files exist: a save is all that writes
+    const std::string target = WriteDepot("depot.fbq", ThreeShares());
+    const std::string scratch = dir_.File(kScratchFileName);
+    PortfolioFileContent other = ThreeShares();
+    other.portfolio.header.SetTown("Kiel");
+    ASSERT_TRUE(WritePortfolioFile(scratch, FileVersion{}, other));
+    const Bytes oldTarget = ReadBytes(target), oldScratch = ReadBytes(scratch);
+
+    for (bool shortWrites : {false, true}) {
+        SCOPED_TRACE(shortWrites ? "short writes" : "whole writes");
+        // A save that succeeds, for the number of its steps and its files.
+        FailingSteps counter(0, shortWrites);
+        {
+            ScopedWriteSteps steps(counter);
+            SaveInWindow(dir_.Path(), target, target, false);
+        }
+        const Bytes newTarget = ReadBytes(target), newScratch = ReadBytes(scratch);
+        ASSERT_NE(newTarget, oldTarget);  // the save's reference date differs
+        ASSERT_NE(newScratch, oldScratch);
+        // Scratch file first (write, sync, rename), then the target the same way.
+        ASSERT_GE(counter.Steps(), 6);
+        ASSERT_GT(counter.FirstRename(), 2);
+
+        for (int k = 1; k <= counter.Steps(); ++k) {
+            SCOPED_TRACE("failing step " + std::to_string(k));
+            ASSERT_TRUE(WriteFileAtomically(target, oldTarget));
+            ASSERT_TRUE(WriteFileAtomically(scratch, oldScratch));
+            const bool targetFails = k > counter.FirstRename();
+            FailingSteps failing(k, shortWrites);
+            {
+                ScopedWriteSteps steps(failing);
+                SaveInWindow(dir_.Path(), target, target, targetFails);
+            }
+            EXPECT_GE(failing.Steps(), k);
+            // The scratch copy's failure is not the user's concern: the
+            // portfolio in memory never depended on it.
+            EXPECT_TRUE(ReadBytes(target) == (targetFails ? oldTarget : newTarget));
+            EXPECT_TRUE(ReadBytes(scratch) == (targetFails ? newScratch : oldScratch));
+            EXPECT_EQ(Temporaries(dir_.Path()), std::vector<std::string>{});
+        }
+    }
+}
+
+// How many kills the loop makes; FALBRIX_KILL_LOOP_KILLS asks for a longer
+// run. The sanitizer build leaves the loop out: its children die by SIGKILL,
+// so no report of theirs could surface, and a save there takes seconds.
+int Kills() {
+    const char* asked = std::getenv("FALBRIX_KILL_LOOP_KILLS");
+    return asked ? std::max(1, std::atoi(asked)) : 200;
+}
+
+// Where the loop saves: FALBRIX_KILL_LOOP_DIR, else a memory file system when
+// there is one. A kill tests the death of a process, not of the machine, so
+// the disk's flush time, which dominates a save on disk, adds nothing.
+std::filesystem::path KillLoopParent() {
+    if (const char* asked = std::getenv("FALBRIX_KILL_LOOP_DIR")) return asked;
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
+TEST_F(ShellTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
+    const TempDir dir(KillLoopParent());
+    const CurrencyTable currencies = CurrencyTable::Defaults();
+    const PortfolioFileContent first = LargestContent();
+    PortfolioFileContent second = first;
+    second.portfolio.header.SetLiquidity(1234.5);
+    const std::string target = dir.File("gross.fbq");
+    const std::string scratch = dir.File(kScratchFileName);
+    // What each save writes to the target and to the scratch file.
+    const auto saved = [&](const PortfolioFileContent& c) {
+        PortfolioFileContent copy = c;
+        PrepareSave(copy.portfolio, currencies);
+        return EncodePortfolioFile(FileVersion{}, copy);
+    };
+    const Bytes targets[] = {saved(first), saved(second)};
+    const Bytes scratches[] = {EncodePortfolioFile(FileVersion{}, first),
+                               EncodePortfolioFile(FileVersion{}, second)};
+    for (const Bytes& image : targets) {
+        PortfolioFileContent read;
+        ASSERT_TRUE(DecodePortfolioFile(image, 1, read).ok());
+    }
+
+    ASSERT_TRUE(SavePortfolio(first, currencies, FileVersion{}, target).targetWritten);
+    // How long a child takes from its start to the end of its first save
+    // (a fresh process is slower than this one: its memory is new to it).
+    // Kills up to a third beyond that land mostly inside that save, often
+    // between its two files, and sometimes after it.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunInChild([&] {
+                  return SavePortfolio(first, currencies, FileVersion{}, target).targetWritten;
+              }),
+              0);
+    const auto firstSave = std::chrono::steady_clock::now() - start;
+    std::mt19937 random(13);
+    std::uniform_int_distribution<long long> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(firstSave).count() * 4 / 3);
+
+    // Each child saves the two portfolios in turn, the one not on disk
+    // first, so a kill finds the file of the last whole save and a save of
+    // the other one under way.
+    int midWrite = 0, replaced = 0, onDisk = 0;
+    const int kills = Kills();
+    for (int kill = 0; kill < kills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that died
+            const PortfolioFileContent* turns[] = {&first, &second};
+            for (unsigned n = 1;; ++n)
+                SavePortfolio(*turns[(onDisk + n) % 2], currencies, FileVersion{}, target);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+
+        const int now = WhichImage(target, targets);
+        ASSERT_NE(now, -1);
+        if (now != onDisk) ++replaced;
+        onDisk = now;
+        ASSERT_NE(WhichImage(scratch, scratches), -1);
+        // Each save removes what the saves before it left: at most the
+        // temporaries of the two files the killed save was writing remain.
+        const std::size_t left = Temporaries(dir.Path()).size();
+        ASSERT_LE(left, 2u);
+        if (left > 0) ++midWrite;
+    }
+    // The kills landed inside writes, and after whole saves too.
+    EXPECT_GE(midWrite, kills / 10);
+    EXPECT_GE(replaced, kills / 10);
+    ASSERT_TRUE(SavePortfolio(first, currencies, FileVersion{}, target).targetWritten);
+    EXPECT_EQ(Temporaries(dir.Path()), std::vector<std::string>{});
+    std::printf(
+        "%d kills, %d inside a write, %d after a save that replaced the file; a child's "
+        "first save took %lld ms\n",
+        kills, midWrite, replaced,
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(firstSave).count()));
+}
+
+}  // namespace
+}  // namespace falbrix::testing
