@@ -11,6 +11,7 @@
 #include "platform/qt/qt_print_device.h"
 #include "shell/main_window.h"
 #include "tools/cli_options.h"
+#include "tools/writer_lock.h"
 
 namespace falbrix {
 
@@ -79,6 +80,16 @@ int RunPlayCommand(const std::vector<std::string>& args) {
                    &error))
         return CliFail(o->script + ": " + error);
 
+    // A file another Falbrix window holds is not written. The check comes
+    // first, so that a refused run does nothing; the lock is let go while
+    // the script runs, because the script's own window may load that file
+    // and take the lock itself.
+    FileLock saveLock;
+    if (o->save) {
+        if (const auto refusal = LockForWriting(*o->save, saveLock)) return CliFail(*refusal);
+        saveLock.Release();
+    }
+
     // The program's start: the configuration files of this directory, the
     // currency table of --currencies when it is given.
     shell::ProgramState state{StartupData(), 0};
@@ -113,6 +124,13 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     if (const auto difference = host.Run([&] { host.RunMainWindow(main); })) {
         std::cout.flush();
         return CliFail(*difference);
+    }
+    if (o->save) {
+        // The window holds the file it loaded; any other file is locked here.
+        std::error_code ec;
+        const bool windowsFile = std::filesystem::equivalent(*o->save, main.FileName(), ec);
+        if (!windowsFile)
+            if (const auto refusal = LockForWriting(*o->save, saveLock)) return CliFail(*refusal);
     }
     if (o->save &&
         !SavePortfolio(state.data.content, state.data.currencies, state.data.fileVersion, *o->save)

@@ -6,6 +6,7 @@
 #include "data/currency_table.h"
 #include "data/portfolio_file.h"
 #include "data/real48.h"
+#include "support/child_process.h"
 #include "support/run_tool.h"
 
 namespace falbrix::testing {
@@ -183,6 +184,30 @@ TEST_F(PlayTest, PrintingAndPdfFiles) {
     EXPECT_NE(none.out.find("' not printed. Error encountered during print..\n"),
               std::string::npos);
     EXPECT_EQ(none.exitCode, 0) << none.err;
+}
+
+// A file a running Falbrix holds is not written, neither as the script's
+// own file nor as another; the script does not even start.
+TEST_F(PlayTest, SaveRefusesAFileOpenInFalbrix) {
+    for (const char* out : {"leer.fbq", "out.fbq"}) {
+        SCOPED_TRACE(out);
+        ASSERT_TRUE(WritePortfolioFile(dir_.File(out), FileVersion{}, {}));
+        const std::string before = Slurp(dir_.File(out));
+        testing::LockHolder window(dir_.File(out));
+        ASSERT_TRUE(window.Locked());
+        const ToolResult r = Play(kBuy, std::string("--save ") + out);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(std::string(out) + " is open in a running Falbrix"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(Slurp(dir_.File(out)), before);
+    }
+    // The script's own file, which its window holds while it runs, is saved.
+    const ToolResult r = Play(kBuy, "--save leer.fbq");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    PortfolioFileContent c;
+    ASSERT_TRUE(ReadPortfolioFile(dir_.File("leer.fbq"), 1, c).ok());
+    EXPECT_EQ(c.portfolio.positions.Count(), 1);
 }
 
 // One script per family of the later dialogs, on two purchases of one share.
