@@ -146,6 +146,11 @@ TEST_P(QtTemplate, BuildsWithEveryControl) {
             EXPECT_EQ(font.pointSize(), it->second);
         }
     }
+    // For looking at the templates: FALBRIX_TEMPLATE_PICTURES=DIR keeps a
+    // picture of each in DIR.
+    if (const QString dir = qEnvironmentVariable("FALBRIX_TEMPLATE_PICTURES"); !dir.isEmpty()) {
+        EXPECT_TRUE(frame->grab().save(dir + "/" + QString::fromStdString(t.name) + ".png"));
+    }
     host.Discard(window);
 }
 
