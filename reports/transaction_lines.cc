@@ -16,6 +16,23 @@ constexpr std::string_view kHeadings[kTransactionViewCount] = {
 
 constexpr char kKindLetters[] = {'A', 'O', 'R', 'N'};
 
+// The columns of the purchase or of the sale: date, pieces, price, rate,
+// fees and what was paid or received.
+void AppendTradeColumns(std::string& out, const std::string& date, double nominal, double price,
+                        double rate, double fees, double value) {
+    out += date;
+    out += ' ';
+    out += NominalText(nominal);
+    out += ' ';
+    AppendFixedText(out, price, 10, 2);
+    out += "  ";
+    AppendFixedText(out, rate, 8, 4);
+    out += ' ';
+    AppendFixedText(out, fees, 10, 2);
+    out += ' ';
+    AppendFixedText(out, value, 10, 2);
+}
+
 }  // namespace
 
 std::string_view TransactionHeading(int view) {
@@ -27,17 +44,8 @@ void AppendTransactionLine(std::string& out, const Position& t, int view) {
     out += ' ';
     switch (view) {
         case kTransactionsSale:
-            out += t.CurrentDate();
-            out += ' ';
-            out += NominalText(t.Nominal());
-            out += ' ';
-            AppendFixedText(out, t.CurrentPrice(), 10, 2);
-            out += "  ";
-            AppendFixedText(out, t.CurrentRate(), 8, 4);
-            out += ' ';
-            AppendFixedText(out, t.SaleFees(), 10, 2);
-            out += ' ';
-            AppendFixedText(out, SaleProceeds(t), 10, 2);
+            AppendTradeColumns(out, t.CurrentDate(), t.Nominal(), t.CurrentPrice(), t.CurrentRate(),
+                               t.SaleFees(), SaleProceeds(t));
             break;
         case kTransactionsGain: {
             AppendFixedText(out, PurchaseOutlay(t), 9, 2);
@@ -57,17 +65,8 @@ void AppendTransactionLine(std::string& out, const Position& t, int view) {
             break;
         }
         default:
-            out += t.PurchaseDate();
-            out += ' ';
-            out += NominalText(t.Nominal());
-            out += ' ';
-            AppendFixedText(out, t.PurchasePrice(), 10, 2);
-            out += "  ";
-            AppendFixedText(out, t.PurchaseRate(), 8, 4);
-            out += ' ';
-            AppendFixedText(out, t.PurchaseFees(), 10, 2);
-            out += ' ';
-            AppendFixedText(out, PurchaseOutlay(t), 10, 2);
+            AppendTradeColumns(out, t.PurchaseDate(), t.Nominal(), t.PurchasePrice(),
+                               t.PurchaseRate(), t.PurchaseFees(), PurchaseOutlay(t));
             break;
     }
 }

@@ -59,11 +59,16 @@ Position Bond() {
     return r;
 }
 
-TEST(PositionAnalysis, PurchaseAndSaleOfAShareAndABond) {
-    Today today(20, 9, 1993);
-    const CurrencyTable currencies = CurrencyTable::Defaults();
-    const PortfolioHeader header = PortfolioHeader::Defaults();
-    const Valuation valuation(currencies, header);
+// On 20.09.93, with the default currency table and factors.
+class AnalysisTest : public ::testing::Test {
+  protected:
+    Today today_{20, 9, 1993};
+    const CurrencyTable currencies_ = CurrencyTable::Defaults();
+    const PortfolioHeader header_ = PortfolioHeader::Defaults();
+    const Valuation valuation{currencies_, header_};
+};
+
+TEST_F(AnalysisTest, PurchaseAndSaleOfAShareAndABond) {
     const Analysed cases[] = {
         {"share",
          Share(),
@@ -93,11 +98,7 @@ TEST(PositionAnalysis, PurchaseAndSaleOfAShareAndABond) {
     for (const Analysed& c : cases) ExpectAnalysis(c, valuation);
 }
 
-TEST(PositionAnalysis, HighsAndLowsOfAShareAndABond) {
-    Today today(20, 9, 1993);
-    const CurrencyTable currencies = CurrencyTable::Defaults();
-    const PortfolioHeader header = PortfolioHeader::Defaults();
-    const Valuation valuation(currencies, header);
+TEST_F(AnalysisTest, HighsAndLowsOfAShareAndABond) {
     Position merged = Bond();
     merged.SetMergeMark(1.0);
     const Analysed cases[] = {
@@ -124,12 +125,7 @@ TEST(PositionAnalysis, HighsAndLowsOfAShareAndABond) {
 
 // A foreign share at today's table rate, a fractional holding, and an
 // option, which is priced per piece like a share.
-TEST(PositionAnalysis, RatesFractionsAndOptions) {
-    Today today(20, 9, 1993);
-    const CurrencyTable currencies = CurrencyTable::Defaults();
-    const PortfolioHeader header = PortfolioHeader::Defaults();
-    const Valuation valuation(currencies, header);
-
+TEST_F(AnalysisTest, RatesFractionsAndOptions) {
     Position boeing =
         Held({.title = "Boeing", .nominal = 10, .price = 40, .rate = 1.5, .currency = 1});
     boeing.SetCurrentPrice(44);
@@ -157,11 +153,7 @@ TEST(PositionAnalysis, RatesFractionsAndOptions) {
 }
 
 // A figure wider than its column is shown whole, never cut.
-TEST(PositionAnalysis, AWideFigureIsNotCut) {
-    Today today(20, 9, 1993);
-    const CurrencyTable currencies = CurrencyTable::Defaults();
-    const PortfolioHeader header = PortfolioHeader::Defaults();
-    const Valuation valuation(currencies, header);
+TEST_F(AnalysisTest, AWideFigureIsNotCut) {
     const Position big = Held({.nominal = 1000000, .price = 5000});
     const PositionAnalysis a = AnalysisOf(big, valuation, kAnalysisPurchaseAndSale);
     EXPECT_EQ(a.lines[0],
