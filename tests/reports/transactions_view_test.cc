@@ -138,6 +138,26 @@ TEST_F(DialogTest, UndoWithoutSelectionTakesTheFirstAndNoChangesNothing) {
     EXPECT_FALSE(window().Modified());
 }
 
+// A portfolio that cannot take one more position keeps the sale as it was.
+TEST_F(DialogTest, NoUndoIntoAFullPortfolio) {
+    PortfolioFileContent c = ThreeSales();
+    const PositionList::ItemVector full(kMaxListItems, Share("Alt", 1, 1));
+    c.portfolio.positions.Restore(full, kMaxListItems, 10, 0, false);
+    View view(host_, nullptr, c);
+    host_.ExpectDialog("DISPLAY2").Press(View::kUndo).Press(1);
+    host_.ExpectMessage(kUndoQuestion, Answer::Yes);
+    host_.ExpectMessage(
+        Stop("Das Depot kann keine weiteren Wertpapiere aufnehmen. Der Verkauf "
+             "wurde nicht rückgängig gemacht.",
+             "Depot voll"));
+    host_.RunModal(view);
+    host_.Verify();
+    EXPECT_FALSE(view.Undone());
+    EXPECT_EQ(c.transactions.Count(), 3);
+    EXPECT_EQ(c.portfolio.positions.Count(), kMaxListItems);
+    EXPECT_EQ(c.portfolio.header.Liquidity(), 10000);
+}
+
 // Deleting a sold record books nothing: the liquidity keeps the proceeds
 // and the sums keep the gain.
 TEST_F(DialogTest, DeletingASoldRecordBooksNothing) {
