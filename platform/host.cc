@@ -12,6 +12,8 @@ const char* IconName(Icon icon) {
             return "information";
         case Icon::Question:
             return "question";
+        case Icon::None:
+            return "none";
     }
     return "?";
 }

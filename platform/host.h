@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +15,8 @@ namespace falbrix::platform {
 
 class Window;
 
-enum class Icon { Stop, Exclamation, Information, Question };
+// None: a box without icon (the plain boxes that only inform).
+enum class Icon { Stop, Exclamation, Information, Question, None };
 
 // The icon's name in logs and transcripts: "stop", "exclamation", ...
 const char* IconName(Icon icon);
@@ -84,6 +87,35 @@ class Host {
 
     // The window closes itself (exit command); the host ends its run.
     virtual void CloseWindow(Window& window) = 0;
+
+    // Work queued for the message loop: it runs from whichever loop turns
+    // next (the main window's, a modal dialog's, a message box's), in the
+    // order queued, never inside Post itself. Hosts without a loop of their
+    // own call RunPosted where a loop would turn.
+    virtual void Post(std::function<void()> task) { posted_.push_back(std::move(task)); }
+    // Runs the queued work, including what it queues in turn; false when
+    // there was none.
+    bool RunPosted();
+
+    // From inside a long operation of a window (a copy loop): lets through
+    // at most one piece of the user's input that waits for this window, so
+    // that a button such as Stop acts between two steps. Hosts without user
+    // input do nothing.
+    virtual void DispatchPending(Window& /*window*/) {}
+
+  private:
+    std::deque<std::function<void()>> posted_;
 };
+
+inline bool Host::RunPosted() {
+    bool ran = false;
+    while (!posted_.empty()) {
+        auto task = std::move(posted_.front());
+        posted_.pop_front();
+        task();
+        ran = true;
+    }
+    return ran;
+}
 
 }  // namespace falbrix::platform

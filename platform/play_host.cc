@@ -172,6 +172,7 @@ int PlayHost::RunMainWindow(Window& main) {
             Stop("the main window waits for the user, but the script expected " + Expected());
         ++next_;
         MainWindowStep(main, *step);
+        RunPosted();
     }
     return 0;
 }
@@ -208,17 +209,35 @@ int PlayHost::RunModal(Window& dialog) {
     if (!step || KindOf(*step) != StepKind::Dialog || (*step)["dialog"] != name)
         Stop("dialog " + name + " opened, but the script expected " + Expected());
     ++next_;
-    const json actions = step->value("do", json::array());
+    running_.push_back({&dialog, step->value("do", json::array())});
+    const std::size_t depth = running_.size() - 1;
     dialog.Setup();
     dialog.Shown();
-    for (std::size_t i = 0; i < actions.size(); ++i) {
+    RunPosted();
+    // DispatchPending moves the same position on.
+    while (running_[depth].next < running_[depth].actions.size()) {
+        const std::size_t i = running_[depth].next++;
+        const json action = running_[depth].actions[i];
         if (dialog.Ended())
             Stop("dialog " + name + " closed before its action " + std::to_string(i + 1) + " " +
-                 actions[i].dump());
-        Act(dialog, actions[i]);
+                 action.dump());
+        Act(dialog, action);
+        RunPosted();
     }
+    running_.pop_back();
     if (!dialog.Ended()) Stop("dialog " + name + " is still open after its actions");
     return dialog.Result();
+}
+
+void PlayHost::DispatchPending(Window& window) {
+    if (running_.empty() || running_.back().dialog != &window) return;
+    // By index: an action may open a dialog, whose entry moves the others.
+    const std::size_t depth = running_.size() - 1;
+    while (running_[depth].next < running_[depth].actions.size() && !window.Ended()) {
+        const json action = running_[depth].actions[running_[depth].next++];
+        Act(window, action);
+        if (OnlyEntry(action).first != "show") return;
+    }
 }
 
 void PlayHost::Act(Window& dialog, const json& action) {
@@ -282,6 +301,7 @@ Answer PlayHost::MessageBox(Window*, const MessageSpec& message) {
         Stop("step " + std::to_string(next_ + 1) + " answers \"" + answer +
              "\", but the message has " + (yesNo ? "Ja and Nein" : "only OK"));
     ++next_;
+    RunPosted();  // the box's own loop
     if (answer == "yes") return Answer::Yes;
     if (answer == "no") return Answer::No;
     return Answer::Ok;

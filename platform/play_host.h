@@ -78,6 +78,10 @@ class PlayHost : public Host {
     std::unique_ptr<PrintDevice> PdfDevice(std::string_view path) override;
     void ShowStartPicture(Window& over, std::string_view picture, int milliseconds) override;
     void CloseWindow(Window& window) override;
+    // Inside a long operation of the dialog being played: its next action
+    // (a "show" before it too), as input that waited meanwhile. Queued work
+    // runs after every step and action and while a message box is open.
+    void DispatchPending(Window& window) override;
 
     // A text as the transcript quotes it: in quotes, with " and \ escaped.
     static std::string Quoted(std::string_view text);
@@ -100,6 +104,13 @@ class PlayHost : public Host {
     nlohmann::json steps_ = nlohmann::json::array();
     std::size_t next_ = 0;
     DeviceFactory printer_, pdf_;
+    // The dialogs being played, innermost last, and how far each got.
+    struct Running {
+        Window* dialog;
+        nlohmann::json actions;
+        std::size_t next = 0;
+    };
+    std::vector<Running> running_;
 };
 
 }  // namespace falbrix::platform

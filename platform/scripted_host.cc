@@ -9,39 +9,43 @@ std::string DescribeMessage(const MessageSpec& m) {
 }
 
 DialogScript& DialogScript::Type(int id, std::string text) {
-    actions_.push_back([id, text](Window& w) { w.UserType(id, text); });
+    actions_.push_back({[id, text](Window& w) { w.UserType(id, text); }});
     return *this;
 }
 DialogScript& DialogScript::Focus(int id) {
-    actions_.push_back([id](Window& w) { w.UserFocus(id); });
+    actions_.push_back({[id](Window& w) { w.UserFocus(id); }});
     return *this;
 }
 DialogScript& DialogScript::Press(int id) {
-    actions_.push_back([id](Window& w) { w.UserClick(id); });
+    actions_.push_back({[id](Window& w) { w.UserClick(id); }});
     return *this;
 }
 DialogScript& DialogScript::Select(int id, int index) {
-    actions_.push_back([id, index](Window& w) { w.UserSelect(id, index); });
+    actions_.push_back({[id, index](Window& w) { w.UserSelect(id, index); }});
     return *this;
 }
 DialogScript& DialogScript::DoubleClick(int id) {
-    actions_.push_back([id](Window& w) { w.UserDoubleClick(id); });
+    actions_.push_back({[id](Window& w) { w.UserDoubleClick(id); }});
     return *this;
 }
 DialogScript& DialogScript::Tab() {
-    actions_.push_back([](Window& w) { w.UserTab(); });
+    actions_.push_back({[](Window& w) { w.UserTab(); }});
     return *this;
 }
 DialogScript& DialogScript::Menu(int id) {
-    actions_.push_back([id](Window& w) { w.UserMenu(id); });
+    actions_.push_back({[id](Window& w) { w.UserMenu(id); }});
     return *this;
 }
 DialogScript& DialogScript::Escape() {
-    actions_.push_back([](Window& w) { w.UserCancel(); });
+    actions_.push_back({[](Window& w) { w.UserCancel(); }});
     return *this;
 }
 DialogScript& DialogScript::Check(std::function<void(Window&)> check) {
-    actions_.push_back(std::move(check));
+    actions_.push_back({std::move(check), false});
+    return *this;
+}
+DialogScript& DialogScript::Idle() {
+    actions_.push_back({[](Window&) {}});
     return *this;
 }
 
@@ -125,15 +129,23 @@ int ScriptedHost::Run(Window& window, bool modal) {
     }
     std::unique_ptr<DialogScript> script = std::move(step->script);
     steps_.pop_front();
+    running_.push_back({&window, script.get()});
     window.Setup();
+    RunPosted();
     window.Shown();
-    for (auto& action : script->actions_) {
+    RunPosted();
+    // The script's position lives in running_, which DispatchPending moves on
+    // too; the entry may move when nested runs push theirs.
+    const std::size_t depth = running_.size() - 1;
+    while (running_[depth].next < script->actions_.size()) {
         if (window.Ended()) {
             Fail("dialog " + name + " had ended before all of its script ran");
             break;
         }
-        action(window);
+        script->actions_[running_[depth].next++].run(window);
+        RunPosted();
     }
+    running_.pop_back();
     if (modal && !window.Ended()) {
         Fail("dialog " + name + " was still open after its script");
         window.EndDialog(kIdCancel);
@@ -149,9 +161,22 @@ int ScriptedHost::RunMainWindow(Window& main) {
     return Run(main, false);
 }
 
+void ScriptedHost::DispatchPending(Window& window) {
+    if (running_.empty() || running_.back().window != &window) return;
+    // By index: an action may open a dialog, whose entry moves the others.
+    const std::size_t depth = running_.size() - 1;
+    const auto& actions = running_[depth].script->actions_;
+    while (running_[depth].next < actions.size() && !window.Ended()) {
+        const auto& action = actions[running_[depth].next++];
+        action.run(window);
+        if (action.input) return;
+    }
+}
+
 Answer ScriptedHost::MessageBox(Window*, const MessageSpec& message) {
     log_.push_back("message: " + DescribeMessage(message));
     messages_.push_back(message);
+    RunPosted();  // the box's own loop
     if (autoAnswer_) return message.buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
     auto* step = steps_.empty() ? nullptr : std::get_if<MessageStep>(&steps_.front());
     const Answer fallback = message.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;

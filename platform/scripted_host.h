@@ -32,10 +32,17 @@ class DialogScript {
     DialogScript& Escape();
     // Runs a check (assertions of the test) on the window at this point.
     DialogScript& Check(std::function<void(Window&)> check);
+    // A turn of the window's loop without input: a long operation that lets
+    // input through (Host::DispatchPending) finds nothing this time.
+    DialogScript& Idle();
 
   private:
     friend class ScriptedHost;
-    std::vector<std::function<void(Window&)>> actions_;
+    struct Action {
+        std::function<void(Window&)> run;
+        bool input = true;  // false for checks
+    };
+    std::vector<Action> actions_;
 };
 
 class ScriptedHost : public Host {
@@ -89,6 +96,10 @@ class ScriptedHost : public Host {
     void PrinterSetup(Window* owner) override;
     void ShowStartPicture(Window& over, std::string_view picture, int milliseconds) override;
     void CloseWindow(Window& window) override;
+    // The next input of the innermost running script, when it is this
+    // window's: the checks before it run too. Queued work runs between the
+    // steps of a script and while a message box is open.
+    void DispatchPending(Window& window) override;
 
     std::unique_ptr<PrintDevice> PrinterDevice() override;
     std::optional<PrintChoice> PrintDialog(Window* owner, int pageCount) override;
@@ -129,6 +140,12 @@ class ScriptedHost : public Host {
         int pageCount;
         std::optional<PrintChoice> choice;
     };
+    // A script being performed: the window and how far it got.
+    struct Running {
+        Window* window;
+        DialogScript* script;
+        std::size_t next = 0;
+    };
     using Step =
         std::variant<DialogStep, MessageStep, FileStep, HelpStep, PrinterStep, PrintDialogStep>;
 
@@ -153,6 +170,7 @@ class ScriptedHost : public Host {
     bool failDevices_ = false;
     int cancelAfterPages_ = 0;  // 0: never
     std::vector<PrintedDocument> documents_;
+    std::vector<Running> running_;
 };
 
 std::string DescribeMessage(const MessageSpec& message);

@@ -20,6 +20,7 @@ std::optional<ControlKind> KindOf(const std::string& s) {
         {"checkbox", ControlKind::CheckBox}, {"listbox", ControlKind::ListBox},
         {"combobox", ControlKind::ComboBox}, {"picture", ControlKind::Picture},
         {"frame", ControlKind::Frame},       {"icon", ControlKind::Icon},
+        {"bar", ControlKind::Bar},
     };
     const auto it = kinds.find(s);
     if (it == kinds.end()) return std::nullopt;
@@ -90,6 +91,7 @@ std::optional<DialogTemplate> ParseDialogTemplate(std::string_view json, std::st
             ct.align = c.value("align", "");
             ct.tooltip = c.value("tooltip", "");
             ct.icon = c.value("icon", "");
+            ct.color = c.value("color", "");
             ct.font = FontOf(c.value("font", Json()));
             t.controls.push_back(std::move(ct));
         }

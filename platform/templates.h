@@ -19,7 +19,8 @@ enum class ControlKind {
     ComboBox,
     Picture,
     Frame,
-    Icon
+    Icon,
+    Bar  // a progress bar: an outline filled from the left in its colour
 };
 
 struct FontSpec {
@@ -42,7 +43,8 @@ struct ControlTemplate {
     bool border = false;  // static texts: drawn in a sunken box
     std::string align;
     std::string tooltip;
-    std::string icon;
+    std::string icon;   // icons; picture buttons: a picture other than 1000 + id
+    std::string color;  // bars: the fill, "#rrggbb"
     FontSpec font;
 
     // Frames and icons only decorate; they never take part in lookups by id

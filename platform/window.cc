@@ -148,6 +148,13 @@ void Window::Select(int id, int index) {
     Notify(id);
 }
 
+void Window::SetProgress(int id, int value, int maximum) {
+    ControlState& s = MutableControl(id);
+    s.value = value;
+    s.maximum = maximum;
+    Notify(id);
+}
+
 void Window::SetFocus(int id) {
     Control(id);  // must exist
     focus_ = id;
@@ -200,7 +207,7 @@ bool Window::UserFocus(int id) {
 }
 
 bool Window::Focusable(const ControlTemplate& c) const {
-    if (c.Decorative() || c.kind == ControlKind::Static) return false;
+    if (c.Decorative() || c.kind == ControlKind::Static || c.kind == ControlKind::Bar) return false;
     const auto it = controls_.find(c.id);
     return it != controls_.end() && it->second.visible && it->second.enabled;
 }

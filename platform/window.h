@@ -26,6 +26,7 @@ struct ControlState {
     InputRule rule;
     std::vector<std::string> lines;  // list and combo boxes
     int selection = -1;
+    int value = 0, maximum = 0;  // bars: value of maximum done; nothing filled while maximum is 0
 };
 
 // Hosts that show a window learn of every change the program makes to it.
@@ -75,6 +76,7 @@ class Window {
     void AddLine(int id, std::string line);
     void ClearLines(int id) { SetLines(id, {}); }
     int Selection(int id) const { return Control(id).selection; }
+    void SetProgress(int id, int value, int maximum);
     void Select(int id, int index);  // -1 for none; out-of-range indexes select nothing
     int FocusId() const { return focus_; }
     void SetFocus(int id);  // moved by the program: nothing is tested

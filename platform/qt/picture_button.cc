@@ -10,8 +10,8 @@ namespace falbrix::platform::qt {
 
 namespace {
 
-std::unique_ptr<QSvgRenderer> LoadPicture(int number) {
-    const QString path = PicturePath(QString::number(number));
+std::unique_ptr<QSvgRenderer> LoadPicture(const QString& name) {
+    const QString path = PicturePath(name);
     if (!QFile::exists(path)) return nullptr;
     auto renderer = std::make_unique<QSvgRenderer>(path);
     if (!renderer->isValid()) return nullptr;
@@ -24,12 +24,17 @@ QString PicturePath(const QString& name) {
     return ":/pictures/" + name + ".svg";
 }
 
-PictureButton::PictureButton(int id, const QString& tooltip, QWidget* parent)
-    : QAbstractButton(parent),
-      id_(id),
-      normal_(LoadPicture(1000 + id)),
-      pressed_(LoadPicture(3000 + id)),
-      focused_(LoadPicture(5000 + id)) {
+PictureButton::PictureButton(int id, const QString& tooltip, QWidget* parent,
+                             const QString& picture)
+    : QAbstractButton(parent), id_(id) {
+    if (picture.isEmpty()) {
+        normal_ = LoadPicture(QString::number(1000 + id));
+        pressed_ = LoadPicture(QString::number(3000 + id));
+        focused_ = LoadPicture(QString::number(5000 + id));
+    } else {
+        normal_ = LoadPicture(picture);
+        named_ = true;
+    }
     setToolTip(tooltip);
     setAccessibleName(tooltip);
 }
@@ -50,7 +55,7 @@ QSvgRenderer* PictureButton::Current(int* number) const {
         *number = 5000 + id_;
         return focused_.get();
     }
-    *number = normal_ ? 1000 + id_ : 0;
+    *number = normal_ && !named_ ? 1000 + id_ : 0;
     return normal_.get();
 }
 

@@ -1,6 +1,7 @@
 // A picture button: its own picture for the normal, the pressed and the
-// focused state (resources 1000 + id, 3000 + id, 5000 + id). Without its
-// pictures it is drawn as a plain button labelled with its tooltip.
+// focused state (resources 1000 + id, 3000 + id, 5000 + id), or one named
+// picture for all three. Without its pictures it is drawn as a plain button
+// labelled with its tooltip.
 #pragma once
 
 #include <QAbstractButton>
@@ -16,12 +17,12 @@ QString PicturePath(const QString& name);
 
 class PictureButton : public QAbstractButton {
   public:
-    PictureButton(int id, const QString& tooltip, QWidget* parent);
+    PictureButton(int id, const QString& tooltip, QWidget* parent, const QString& picture = {});
     ~PictureButton() override;
 
     bool HasPictures() const;
     // Which picture the button shows now: 1000 + id, 3000 + id or 5000 + id,
-    // or 0 when it has none and shows its label.
+    // or 0 when it has none and shows its label (or shows its named picture).
     int ShownPicture() const;
 
     QSize sizeHint() const override;
@@ -33,6 +34,7 @@ class PictureButton : public QAbstractButton {
     QSvgRenderer* Current(int* number) const;
 
     int id_;
+    bool named_ = false;
     std::unique_ptr<QSvgRenderer> normal_, pressed_, focused_;
 };
 

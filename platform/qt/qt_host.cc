@@ -44,6 +44,8 @@ QMessageBox::Icon BoxIcon(Icon icon) {
             return QMessageBox::Information;
         case Icon::Question:
             return QMessageBox::Question;
+        case Icon::None:
+            return QMessageBox::NoIcon;
     }
     return QMessageBox::NoIcon;
 }
@@ -339,6 +341,18 @@ void QtHost::ShowStartPicture(Window& over, std::string_view picture, int millis
 
 void QtHost::CloseWindow(Window& window) {
     if (!window.Ended()) window.EndDialog(0);
+}
+
+void QtHost::Post(std::function<void()> task) {
+    // Qt's own queue: every event loop (main window, dialogs, message
+    // boxes) runs it when it turns.
+    QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);
+}
+
+void QtHost::DispatchPending(Window&) {
+    // Qt cannot take input for one window alone; the other windows are
+    // blocked by the modal one anyway. Paints go through with it.
+    QCoreApplication::processEvents();
 }
 
 }  // namespace falbrix::platform::qt

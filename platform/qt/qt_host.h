@@ -50,6 +50,8 @@ class QtHost : public Host {
                                                  std::string_view port) override;
     void ShowStartPicture(Window& over, std::string_view picture, int milliseconds) override;
     void CloseWindow(Window& window) override;
+    void Post(std::function<void()> task) override;
+    void DispatchPending(Window& window) override;
 
     // Answers message boxes instead of showing them (tests).
     using MessageHandler = std::function<Answer(Window* owner, const MessageSpec& message)>;

@@ -13,11 +13,14 @@
 namespace falbrix::platform {
 
 int RunWithQt(int argc, char** argv,
-              const std::function<int(Host&, const std::vector<std::string>&)>& program) {
+              const std::function<int(Host&, const std::vector<std::string>&)>& program,
+              std::string_view applicationName, std::string_view icon) {
     // Qt takes its own options out of argc and argv; what remains is the program's.
     QApplication application(argc, argv);
-    QApplication::setApplicationName("Falbrix");
-    QApplication::setWindowIcon(QIcon(qt::PicturePath("DEPOT")));
+    QApplication::setApplicationName(
+        QString::fromUtf8(applicationName.data(), static_cast<qsizetype>(applicationName.size())));
+    QApplication::setWindowIcon(QIcon(
+        qt::PicturePath(QString::fromUtf8(icon.data(), static_cast<qsizetype>(icon.size())))));
     // Qt's own dialogs (files, printer) speak the program's German.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QTranslator translator;

@@ -20,6 +20,7 @@
 
 #include "platform/qt/lines_model.h"
 #include "platform/qt/picture_button.h"
+#include "platform/qt/progress_bar.h"
 #include "platform/qt/qt_host.h"
 
 namespace falbrix::platform::qt {
@@ -64,6 +65,7 @@ bool FocusKind(ControlKind kind) {
         case ControlKind::Static:
         case ControlKind::Frame:
         case ControlKind::Icon:
+        case ControlKind::Bar:
             return false;
     }
     return false;
@@ -134,6 +136,9 @@ QWidget* WindowView::Create(const ControlTemplate& c, QButtonGroup* radioGroup) 
             auto* label = new QLabel(Q(c.text), canvas_);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(AlignmentOf(c.align) | Qt::AlignTop);
+            // A static two lines high or more wraps its text at blanks, as
+            // the old system's statics did.
+            label->setWordWrap(c.height >= 16);
             if (c.border) {
                 label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
                 label->setAlignment(AlignmentOf(c.align) | Qt::AlignVCenter);
@@ -165,7 +170,7 @@ QWidget* WindowView::Create(const ControlTemplate& c, QButtonGroup* radioGroup) 
             break;
         }
         case ControlKind::Picture:
-            w = new PictureButton(id, Q(c.tooltip), canvas_);
+            w = new PictureButton(id, Q(c.tooltip), canvas_, Q(c.icon));
             break;
         case ControlKind::Radio: {
             auto* radio = new QRadioButton(Q(c.text), canvas_);
@@ -221,6 +226,10 @@ QWidget* WindowView::Create(const ControlTemplate& c, QButtonGroup* radioGroup) 
             w = icon;
             break;
         }
+        case ControlKind::Bar:
+            w = new ProgressBar(c.color.empty() ? QColor(Qt::darkBlue) : QColor(Q(c.color)),
+                                canvas_);
+            break;
     }
 
     if (c.font.points > 0 || !c.font.face.empty())
@@ -307,6 +316,9 @@ void WindowView::Sync(int id) {
             b.lines->Sync();
             if (auto* combo = static_cast<QComboBox*>(w); combo->currentIndex() != s.selection)
                 combo->setCurrentIndex(s.selection);
+            break;
+        case ControlKind::Bar:
+            static_cast<ProgressBar*>(w)->SetProgress(s.value, s.maximum);
             break;
         case ControlKind::Frame:
         case ControlKind::Icon:

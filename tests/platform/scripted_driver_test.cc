@@ -102,5 +102,41 @@ TEST_F(ScriptedHostRules, ReportsAWrongMessageAndADialogLeftOpen) {
     EXPECT_NE(failures[1].find("instead of"), std::string::npos);
 }
 
+// A long operation that lets input through between its steps takes the
+// script's next input (checks before it run too); queued work runs between
+// steps and inside message boxes, never inside Post.
+TEST_F(ScriptedHostRules, LongOperationsTakeTheNextInputAndQueuedWorkRunsInLoops) {
+    ScriptedHost host(Collect());
+    std::vector<std::string> seen;
+    struct Stepper : Window {
+        Stepper(Host& h, std::vector<std::string>& seen) : Window(h, "CONTRACT"), seen_(seen) {}
+        void Command(int id) override {
+            if (id == 500) {
+                for (int step = 1; step <= 3; ++step) {
+                    host().DispatchPending(*this);
+                    seen_.push_back("step " + std::to_string(step));
+                }
+                host().Post([this] { seen_.push_back("posted"); });
+                seen_.push_back("after post");
+                Message("box", "", Icon::None);
+            }
+        }
+        void Cancel() override { seen_.push_back("cancel"); }
+        std::vector<std::string>& seen_;
+    };
+    host.ExpectDialog("CONTRACT")
+        .Press(500)
+        .Idle()
+        .Check([&](Window&) { seen.push_back("check"); })
+        .Escape()
+        .Press(1);
+    host.ExpectMessage({"box", "", Icon::None, Buttons::Ok});
+    Stepper w(host, seen);
+    EXPECT_EQ(host.RunModal(w), kIdOk);
+    EXPECT_EQ(seen, (std::vector<std::string>{"step 1", "check", "cancel", "step 2", "step 3",
+                                              "after post", "posted"}));
+    EXPECT_TRUE(failures.empty());
+}
+
 }  // namespace
 }  // namespace falbrix::testing

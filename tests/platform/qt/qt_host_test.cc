@@ -187,6 +187,7 @@ TEST_F(QtHostTest, MessageBoxesShowTextCaptionIconAndGermanButtons) {
         {Icon::Exclamation, Buttons::Ok, QMessageBox::Warning, {"OK"}},
         {Icon::Information, Buttons::Ok, QMessageBox::Information, {"OK"}},
         {Icon::Question, Buttons::YesNo, QMessageBox::Question, {"&Ja", "&Nein"}},
+        {Icon::None, Buttons::Ok, QMessageBox::NoIcon, {"OK"}},
     };
     for (const Case& c : cases) {
         const MessageSpec message{"Keine Wertpapiere im Depot! <b>", "Wertpapiere verkaufen",

@@ -16,6 +16,7 @@
 
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/picture_button.h"
+#include "platform/qt/progress_bar.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/window_view.h"
 #include "platform/templates.h"
@@ -49,7 +50,8 @@ class QtTemplate : public ::testing::TestWithParam<std::string> {};
 
 TEST(QtTemplates, TheMainWindowsAndTheirDialogsAreEmbedded) {
     const auto names = EmbeddedTemplates();
-    for (const char* name : {"DISPLAYK", "DISPLAYM", "DISPLAYG", "PASSW", "ABOUT"})
+    for (const char* name :
+         {"DISPLAYK", "DISPLAYM", "DISPLAYG", "PASSW", "ABOUT", "100", "COPYDLG", "INPUTDIALOG"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
@@ -111,8 +113,10 @@ TEST_P(QtTemplate, BuildsWithEveryControl) {
                 ASSERT_NE(button, nullptr);
                 EXPECT_FALSE(c.tooltip.empty());
                 EXPECT_EQ(button->toolTip().toStdString(), c.tooltip);
-                const bool drawn =
-                    QFile::exists(platform::qt::PicturePath(QString::number(1000 + c.id)));
+                // Its own picture, or 1000 + id.
+                const QString picture =
+                    c.icon.empty() ? QString::number(1000 + c.id) : QString::fromStdString(c.icon);
+                const bool drawn = QFile::exists(platform::qt::PicturePath(picture));
                 EXPECT_EQ(button->HasPictures(), drawn);
                 break;
             }
@@ -127,6 +131,14 @@ TEST_P(QtTemplate, BuildsWithEveryControl) {
                 ASSERT_NE(label, nullptr);
                 if (QFile::exists(platform::qt::PicturePath(QString::fromStdString(c.icon)))) {
                     EXPECT_FALSE(label->pixmap().isNull());
+                }
+                break;
+            }
+            case ControlKind::Bar: {
+                auto* bar = dynamic_cast<platform::qt::ProgressBar*>(w);
+                ASSERT_NE(bar, nullptr);
+                if (!c.color.empty()) {
+                    EXPECT_EQ(bar->Fill(), QColor(QString::fromStdString(c.color)));
                 }
                 break;
             }
