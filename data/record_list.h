@@ -54,6 +54,14 @@ class RecordList {
         buffer = items_[static_cast<std::size_t>(current_)];
         return true;
     }
+    // First, then Next `index` times (none for 0 or -1), which stops on the
+    // last item when the index lies beyond it. False on an empty list.
+    bool Seek(int index, Item& buffer) {
+        if (!First(buffer)) return false;
+        for (int i = 0; i < index && Next(buffer); ++i) {
+        }
+        return true;
+    }
     void SetAddMode() { addMode_ = true; }
 
     // Leaves the list as a walk with First and Next over every item does: the

@@ -1,6 +1,7 @@
 #include "dialogs/merge_dialog.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "arithmetic/bookings.h"
 #include "data/numbers.h"
@@ -26,10 +27,11 @@ MergeDialog::MergeDialog(platform::Host& host, platform::Window* owner, ProgramD
 
 std::string MergeDialog::LineOf(const Position& p) {
     const double nominal = p.Nominal();
-    const bool whole = nominal == static_cast<double>(static_cast<long long>(nominal));
-    std::string line = FixedText(nominal, 8, whole ? 0 : 6) + " * " + p.Title();
-    const std::size_t titleEnd = line.size() - p.Title().size() + 17;
-    if (line.size() < titleEnd) line.append(titleEnd - line.size(), ' ');
+    std::string line =
+        FixedText(nominal, 8, nominal == std::floor(nominal) ? 0 : 6) + " * " + p.Title();
+    // Padded by characters, as stored: an umlaut is one character but two UTF-8 bytes.
+    const std::size_t titleLength = p.RawTextAt(Position::kTitleOffset, 17).size();
+    if (titleLength < 17) line.append(17 - titleLength, ' ');
     return line + " " + p.PurchaseDate();
 }
 

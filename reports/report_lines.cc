@@ -38,6 +38,10 @@ void AppendSecondColumns(std::string& out, const Position& p) {
     AppendNum(out, nominal, nominal == std::floor(nominal) ? 0 : 8);
 }
 
+std::string NominalText(double nominal) {
+    return FixedText(nominal, 8, nominal == std::floor(nominal) ? 0 : 6);
+}
+
 void AppendRate(std::string& out, double rate, int decimals) {
     AppendNum(out, rate, rate == 1.0 ? 2 : decimals);
 }

@@ -41,6 +41,10 @@ void AppendNum(std::string& out, double x, int decimals);
 void AppendFirstColumns(std::string& out, const Position& p);
 void AppendSecondColumns(std::string& out, const Position& p);
 
+// The nominal of the screens: a whole number without decimals, any other
+// with six, right-aligned in 8 characters.
+std::string NominalText(double nominal);
+
 // A rate with two decimals when it is exactly 1, else with `decimals`.
 void AppendRate(std::string& out, double rate, int decimals);
 

@@ -70,7 +70,8 @@ const MainWindow::CommandSpec* MainWindow::FindCommand(int id) {
          kRefill | kSetModified},
         {203, 28, Needs::Positions, "Kurse aktualisieren", false, &MainWindow::NewPrices,
          kRefill | kSetModified},
-        {204, 27, Needs::Positions, "Wertpapiere Einzelauswertung", true, nullptr, kSelectCurrent},
+        {204, 27, Needs::Positions, "Wertpapiere Einzelauswertung", true,
+         &MainWindow::PositionAnalysis, kSelectCurrent},
         {205, 0, Needs::Positions, "Einnahmen und Ausgaben", true, &MainWindow::IncomeAndExpenses,
          kRefill | kSetModified},
         {208, 0, Needs::Positions, "Kursziel ändern", true, &MainWindow::ChangeTargetPrice,
@@ -90,9 +91,10 @@ const MainWindow::CommandSpec* MainWindow::FindCommand(int id) {
         {307, 0, Needs::Nothing, nullptr, false, &MainWindow::MasterData, kSetModified},
         {308, 0, Needs::Nothing, nullptr, false, &MainWindow::YearEnd, kNothing},
         {309, 0, Needs::Nothing, nullptr, false, &MainWindow::UpdateRates, kRefill},
-        {401, 0, Needs::Nothing, nullptr, false, nullptr, kRefill},
-        {402, 0, Needs::Transactions, "Transaktionen löschen", false, nullptr,
-         kRefill | kSetModified},
+        // Marks the portfolio modified itself, when a sale was undone.
+        {401, 0, Needs::Nothing, nullptr, false, &MainWindow::ViewTransactions, kRefill},
+        {402, 0, Needs::Transactions, "Transaktionen löschen", false,
+         &MainWindow::DeleteTransactions, kRefill | kSetModified},
         {403, 0, Needs::Transactions, "Transaktionen drucken", false,
          &MainWindow::PrintTransactionReport, kNothing},
         {404, 0, Needs::Transactions, "Transaktionen drucken", false,
@@ -103,8 +105,8 @@ const MainWindow::CommandSpec* MainWindow::FindCommand(int id) {
         {503, 0, Needs::Nothing, nullptr, false, &MainWindow::ProgramSettings, kNothing},
         {601, 35, Needs::Nothing, nullptr, false, &MainWindow::Help, kNothing},
         {602, 0, Needs::Nothing, nullptr, false, &MainWindow::HelpOnHelp, kNothing},
-        {0, 20, Needs::Nothing, nullptr, false, nullptr, kNothing},
-        {0, 29, Needs::Nothing, nullptr, false, nullptr, kNothing},
+        {0, 20, Needs::Nothing, nullptr, false, &MainWindow::Balance, kNothing},
+        {0, 29, Needs::Nothing, nullptr, false, &MainWindow::Sums, kNothing},
     };
     for (const CommandSpec& c : kCommands)
         if ((c.menuId != 0 && c.menuId == id) || (c.buttonId != 0 && c.buttonId == id)) return &c;

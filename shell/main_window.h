@@ -94,6 +94,13 @@ class MainWindow : public platform::Window {
     // Writes the currency table to its file; a failure is reported.
     void SaveCurrencies();
 
+    // The book and the sales on screen (report_commands.cc).
+    void Balance();
+    void Sums();
+    void PositionAnalysis();
+    void ViewTransactions();
+    void DeleteTransactions();
+
     // Replaces the portfolio with a new empty one.
     void ResetPortfolio();
     bool ConfirmDiscard(const char* question);

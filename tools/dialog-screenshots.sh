@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Takes pictures of entry dialogs on the sample portfolio under a virtual
-# display, driven by keys as a user would: KAUFEN (docs/kaufen.png) and the
-# sale balance VAUSW (docs/vausw.png). Needs a built tree.
+# Takes pictures of dialogs on the sample portfolio under a virtual display,
+# driven by keys and clicks as a user would: the balance BILANZ
+# (docs/bilanz.png), the analysis EPANALYSE of the bond (docs/epanalyse.png),
+# the transactions view DISPLAY2 (docs/display2.png), KAUFEN
+# (docs/kaufen.png) and the sale balance VAUSW (docs/vausw.png). Needs a
+# built tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/packages.sh"
@@ -27,6 +30,26 @@ xvfb-run -a -s "-screen 0 1280x960x24" bash -c '
   sleep 5
   main=$(xdotool search --onlyvisible --name "^Falbrix" | head -1)
   xdotool windowfocus --sync "$main"
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  # The main window is 344 x 215 dialog units below its menu bar.
+  click() {  # x and y in dialog units of the main window
+    xdotool mousemove --window "$main" $((WIDTH * $1 / 344)) $((HEIGHT * $2 / 215 + 18)) click 1
+    sleep 1
+  }
+  # The bar chart: the balance
+  click 150 15
+  shoot "Depot-Bilanz" "$docs/bilanz.png"
+  xdotool key Return; sleep 1
+  # Wertpapiere > Einzelposten-Analyse on the bond (line 3)
+  click 60 70
+  xdotool key alt+w e Return
+  shoot "Einzelposten-Analyse" "$docs/epanalyse.png"
+  xdotool key Escape; sleep 1
+  # Transaktionen > Ansehen
+  xdotool key alt+t a
+  shoot "Transaktionen anzeigen" "$docs/display2.png"
+  xdotool key Escape; sleep 1
+  click 60 45  # line 0 again, for the sale below
   # Wertpapiere > Kaufen, a share in US-Dollar
   xdotool key alt+w k
   sleep 1
@@ -44,4 +67,4 @@ xvfb-run -a -s "-screen 0 1280x960x24" bash -c '
   shoot "Verkaufsbilanz" "$docs/vausw.png"
   xdotool key Return
   kill $pid' "$program" "$root/docs"
-echo "saved docs/kaufen.png and docs/vausw.png"
+echo "saved docs/bilanz.png, epanalyse.png, display2.png, kaufen.png and vausw.png"

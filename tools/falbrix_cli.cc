@@ -11,6 +11,7 @@
 #include "tools/json_dump.h"
 #include "tools/play_command.h"
 #include "tools/report_command.h"
+#include "tools/view_commands.h"
 
 namespace falbrix {
 namespace {
@@ -21,7 +22,8 @@ constexpr const char* kUsage =
     "       falbrix-cli dump FILE     print a portfolio, currency or settings file as JSON\n";
 
 int Usage() {
-    std::cerr << kUsage << kBookCommandsUsage << kReportCommandUsage << kPlayUsage;
+    std::cerr << kUsage << kBookCommandsUsage << kViewCommandsUsage << kReportCommandUsage
+              << kPlayUsage;
     return 1;
 }
 
@@ -79,6 +81,8 @@ int Dump(const std::string& path) {
 int Run(const std::vector<std::string>& args) {
     if (!args.empty() && IsBookCommand(args[0]))
         return RunBookCommand(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && IsViewCommand(args[0]))
+        return RunViewCommand(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args[0] == "play")
         return RunPlayCommand(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args[0] == "report")

@@ -275,5 +275,45 @@ TEST_F(PlayTest, IncomeMergeCapitalAndSettings) {
     }
 }
 
+// The report screens on the sample portfolio: the balance and the sums, the
+// analysis stepped on to its next position, the transactions view with its
+// balance and an undo answered No, and the deletion cancelled.
+TEST_F(PlayTest, TheReportScreens) {
+    std::ofstream(dir_.File("beispiel.fbq"), std::ios::binary) << Slurp(FALBRIX_SAMPLE);
+    std::ofstream(dir_.File("script.json")) << R"([
+      {"button": 20}, {"dialog": "BILANZ", "do": [{"show": true}, {"press": 1}]},
+      {"button": 29}, {"dialog": "SUMMEN", "do": [{"show": true}, {"press": 1}]},
+      {"select": 3}, {"button": 27},
+      {"dialog": "EPANALYSE", "do": [{"press": 31}, {"press": 1121}, {"show": true}, {"press": 1}]},
+      {"menu": 401},
+      {"dialog": "DISPLAY2", "do": [{"press": 3052}, {"show": true}, {"press": 20},
+        {"choose": [3000, 0]}, {"press": 33}, {"press": 1}]},
+      {"dialog": "TBILANZ", "do": [{"show": true}, {"press": 1}]},
+      {"message": "no", "text": "Achtung, soll die ausgewählte Transaktion wieder rückgängig gemacht werden ?"},
+      {"menu": 402},
+      {"dialog": "TAUSWAHL", "do": [{"show": true}, {"press": 2}]}
+    ])";
+    const ToolResult r =
+        RunTool(FALBRIX_CLI, dir_, "play beispiel.fbq script.json --today 16.12.26 --save out.fbq");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const char* shown : {
+             "control 3013 visible \"90605.00 DM\"\n",
+             "control 3015 visible \"0.67 % \"\n",
+             "control 3022 visible \"16.12.26\"\n",
+             "control 3035 visible \"446.47 DM\"\n",
+             "control 1100 visible \"   20000 Stk Nullkupon 2030 gekauft am 01.09.26 / Währung: "
+             "Deutsche Mark\"\n",
+             "control 1108 visible \"  Laufzeit bis 01.07.30\"\n",
+             "control 3001 visible \"Name             Kaufwert    VK-Wert    Zins/Div.  Gewinn    "
+             "Gew.%    Gew/Jahr\"\n",
+             "line 3000 0 \"Coca-Cola          4012.61    4459.09      0.00     446.47    11.13    "
+             "13.01  A\"\n",
+             "control 4305 visible \"11.13 %\"\n",
+             "line 2060 0 \"      60 * Coca-Cola         12.01.26\"\n",
+         })
+        EXPECT_NE(r.out.find(shown), std::string::npos) << shown << r.out;
+    EXPECT_EQ(Saved().transactions.Count(), 1);
+}
+
 }  // namespace
 }  // namespace falbrix::testing
