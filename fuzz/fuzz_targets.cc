@@ -8,6 +8,10 @@
 #include "data/clock.h"
 #include "data/currency_table.h"
 #include "data/portfolio_file.h"
+#include "reports/portfolio_report.h"
+#include "reports/position_analysis.h"
+#include "reports/transaction_lines.h"
+#include "reports/transaction_report.h"
 #include "shell/list_lines.h"
 
 namespace falbrix::fuzz {
@@ -102,9 +106,55 @@ std::string LoadPathTarget(std::span<const std::uint8_t> input) {
                        " is not UTF-8";
     }
 
-    // The later views are fed here, on `content` as the window holds it:
-    // the transactions view, the single-position analysis and the builders
-    // of the portfolio report and the transaction report.
+    // The transactions view, the single-position analysis and both printed
+    // reports, on copies as their commands get them: text the user reads,
+    // never a malformed character, whatever the file held.
+    for (int view = 0; view < 3; ++view) {
+        if (!IsUtf8(TransactionHeading(view))) return "a transactions heading is not UTF-8";
+        const std::vector<std::string> lines = TransactionLines(content.transactions, view);
+        if (lines.size() != static_cast<std::size_t>(content.transactions.Count()))
+            return "transactions view " + std::to_string(view) + " has not one line per sale";
+        for (const std::string& line : lines)
+            if (!IsUtf8(line))
+                return "a line of transactions view " + std::to_string(view) + " is not UTF-8";
+    }
+    for (const Position& p : content.portfolio.positions.Items())
+        for (int page : {kAnalysisPurchaseAndSale, kAnalysisHighsAndLows}) {
+            const PositionAnalysis analysis = AnalysisOf(p, valuation, page);
+            if (!IsUtf8(analysis.identity)) return "an analysis identity line is not UTF-8";
+            for (const std::string& line : analysis.lines)
+                if (!IsUtf8(line)) return "a line of the analysis is not UTF-8";
+        }
+    // Twelve header lines; three body lines an entry, and the portfolio
+    // report's eleven closing lines when it has positions.
+    const auto reportBroken = [](const ReportLines& header, const ReportLines& body, int bodyLines,
+                                 const char* name) -> std::string {
+        if (header.Count() != kReportHeaderLines)
+            return std::string(name) + " has not twelve header lines";
+        if (body.Count() != bodyLines)
+            return std::string(name) + " has " + std::to_string(body.Count()) +
+                   " body lines, not " + std::to_string(bodyLines);
+        for (const ReportLines* lines : {&header, &body})
+            for (const std::string& line : lines->Lines())
+                if (!IsUtf8(line)) return std::string(name) + " has a line that is not UTF-8";
+        return {};
+    };
+    {
+        PortfolioFileContent printed = content;
+        ReportLines header, body;
+        PortfolioReport(printed.portfolio, currencies, header, body);
+        const int positions = content.portfolio.positions.Count();
+        if (std::string broken = reportBroken(header, body, positions ? 3 * positions + 11 : 0,
+                                              "the portfolio report");
+            !broken.empty())
+            return broken;
+        ReportLines saleHeader, saleBody;
+        TransactionReport(printed.portfolio.header, printed.transactions, saleHeader, saleBody);
+        if (std::string broken = reportBroken(
+                saleHeader, saleBody, 3 * content.transactions.Count(), "the transaction report");
+            !broken.empty())
+            return broken;
+    }
 
     // A save writes the unchanged portfolio to the scratch file and a copy
     // carrying today's references to the target.
