@@ -320,9 +320,8 @@ bool ProgmanServer::WriteGroupMenu(const std::string& group) const {
             items.push_back(name);
     }
     std::sort(items.begin(), items.end());
+    // No document type: the desktops' menu readers neither need nor fetch one.
     std::string menu =
-        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
         "<Menu>\n"
         "  <Name>Applications</Name>\n"
         "  <Menu>\n"
