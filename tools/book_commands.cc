@@ -27,10 +27,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-int Fail(const std::string& message) {
-    return CliFail(message);
-}
-
 int List(const PortfolioFileContent& content, const CurrencyTable& currencies, int view) {
     const Valuation valuation(currencies, content.portfolio.header);
     std::string text(ListHeader(view));
@@ -93,10 +89,10 @@ int TransactionsBalance(PortfolioFileContent& content) {
 
 int YearEnd(PortfolioFileContent& content, const CurrencyTable& currencies,
             const std::string& file) {
-    if (content.portfolio.positions.Empty()) return Fail(std::string(kYearEndNoPositions));
+    if (content.portfolio.positions.Empty()) return CliFail(std::string(kYearEndNoPositions));
     YearEndReset(content.portfolio, currencies);
     if (!SavePortfolio(content, currencies, FileVersion{}, file).targetWritten)
-        return Fail("cannot write " + file);
+        return CliFail("cannot write " + file);
     std::cout << YearEndDoneMessage(content.portfolio.header.Capital()) << "\n";
     return 0;
 }
@@ -112,15 +108,16 @@ bool IsBookCommand(const std::string& command) {
 int RunBookCommand(const std::string& command, const std::vector<std::string>& args) {
     std::string error;
     const std::optional<CliOptions> options = ParseCliOptions(args, {"--view"}, error);
-    if (!options) return Fail(error);
+    if (!options) return CliFail(error);
     const auto view = options->own.find("--view");
-    if (command == "list" && view == options->own.end()) return Fail("list needs --view 0|1|2|3");
-    if (command != "list" && view != options->own.end()) return Fail("--view belongs to list");
+    if (command == "list" && view == options->own.end())
+        return CliFail("list needs --view 0|1|2|3");
+    if (command != "list" && view != options->own.end()) return CliFail("--view belongs to list");
     int viewMode = 0;
     if (command == "list") {
         const std::string& v = view->second;
         if (v.size() != 1 || v[0] < '0' || v[0] >= '0' + kViewCount)
-            return Fail("--view takes 0, 1, 2 or 3");
+            return CliFail("--view takes 0, 1, 2 or 3");
         viewMode = v[0] - '0';
     }
     CurrencyTable currencies;
@@ -128,10 +125,10 @@ int RunBookCommand(const std::string& command, const std::vector<std::string>& a
     // file in between.
     FileLock lock;
     if (command == "year-end")
-        if (const auto refusal = LockForWriting(options->file, lock)) return Fail(*refusal);
+        if (const auto refusal = LockForWriting(options->file, lock)) return CliFail(*refusal);
 
     PortfolioFileContent content;
-    if (const auto failure = LoadForCli(*options, currencies, content)) return Fail(*failure);
+    if (const auto failure = LoadForCli(*options, currencies, content)) return CliFail(*failure);
 
     if (command == "list") return List(content, currencies, viewMode);
     if (command == "balance") return Balance(content, currencies);

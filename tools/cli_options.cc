@@ -22,8 +22,7 @@ bool LoadCurrencies(const CliOptions& o, CurrencyTable& table) {
     return true;
 }
 
-}  // namespace
-
+// Fixes the program clock to a date TT.MM.JJ; false for any other text.
 bool SetToday(const std::string& text) {
     if (text.empty() || !IsDateShape(text)) return false;
     const DateParts d = ParseDateText(text);
@@ -32,13 +31,22 @@ bool SetToday(const std::string& text) {
     return true;
 }
 
+}  // namespace
+
+std::optional<std::string> ApplyToday(const CliOptions& options) {
+    if (options.today && !SetToday(*options.today))
+        return "--today takes a date TT.MM.JJ, not " + *options.today;
+    return std::nullopt;
+}
+
 int CliFail(const std::string& message) {
     std::cerr << "falbrix-cli: " << message << "\n";
     return 1;
 }
 
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
-                                          const std::vector<std::string>& own, std::string& error) {
+                                          const std::vector<std::string>& own, std::string& error,
+                                          std::size_t operands, const char* missing) {
     CliOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -54,15 +62,17 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
             o.today = args[++i];
         } else if (a == "--currencies") {
             o.currencies = args[++i];
-        } else if (a.starts_with("--") || !o.file.empty()) {
+        } else if (a.starts_with("--") || (!o.file.empty() && o.operands.size() == operands)) {
             error = "unexpected argument " + a;
             return std::nullopt;
-        } else {
+        } else if (o.file.empty()) {
             o.file = a;
+        } else {
+            o.operands.push_back(a);
         }
     }
-    if (o.file.empty()) {
-        error = "no portfolio file given";
+    if (o.file.empty() || o.operands.size() < operands) {
+        error = missing;
         return std::nullopt;
     }
     return o;
@@ -70,8 +80,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
 
 std::optional<std::string> LoadForCli(const CliOptions& options, CurrencyTable& currencies,
                                       PortfolioFileContent& content) {
-    if (options.today && !SetToday(*options.today))
-        return "--today takes a date TT.MM.JJ, not " + *options.today;
+    if (auto failure = ApplyToday(options)) return failure;
     if (!LoadCurrencies(options, currencies))
         return "cannot read the currency table " + *options.currencies;
     const ReadStatus status =

@@ -14,14 +14,25 @@ namespace falbrix {
 
 struct CliOptions {
     std::string file;
+    std::vector<std::string> operands;  // the names after FILE, for commands that take more
     std::optional<std::string> today;
     std::optional<std::string> currencies;
     std::map<std::string, std::string> own;  // the command's own options, by name
+
+    // The value of one of the command's own options, when it was given.
+    std::optional<std::string> Own(const std::string& name) const {
+        const auto found = own.find(name);
+        if (found == own.end()) return std::nullopt;
+        return found->second;
+    }
 };
 
-// FILE and the options; `own` names the command's options that take a value.
+// FILE, `operands` more names and the options; `own` names the command's
+// options that take a value. `missing` is the error when names are missing.
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
-                                          const std::vector<std::string>& own, std::string& error);
+                                          const std::vector<std::string>& own, std::string& error,
+                                          std::size_t operands = 0,
+                                          const char* missing = "no portfolio file given");
 
 // Fixes today's date, reads the currency table (the named file, else
 // Waehrung.W10 here when readable, else the built-in table) and loads FILE
@@ -29,8 +40,9 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
 std::optional<std::string> LoadForCli(const CliOptions& options, CurrencyTable& currencies,
                                       PortfolioFileContent& content);
 
-// Fixes the program clock to a date TT.MM.JJ; false for any other text.
-bool SetToday(const std::string& text);
+// Fixes the program clock to the date of --today, when it is given. An
+// error message, or nullopt.
+std::optional<std::string> ApplyToday(const CliOptions& options);
 
 // Writes "falbrix-cli: message" to stderr; the failing exit status.
 int CliFail(const std::string& message);

@@ -1,14 +1,14 @@
 #include "tools/report_command.h"
 
-#include <QGuiApplication>
 #include <iostream>
 #include <memory>
 
-#include "platform/qt/qt_print_device.h"
+#include "platform/printing.h"
 #include "reports/portfolio_report.h"
 #include "reports/report_printout.h"
 #include "reports/transaction_report.h"
 #include "tools/cli_options.h"
+#include "tools/pdf_files.h"
 
 namespace falbrix {
 
@@ -24,20 +24,14 @@ namespace {
 // written, or 0 when the file could not be written.
 int WritePdf(const std::string& path, const std::string& title, const ReportLines& body,
              const ReportLines& header) {
-    // Fonts need a GUI application; nothing is shown, so no display either.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "falbrix-cli";
-    char* argv[] = {name, nullptr};
-    QGuiApplication application(argc, argv);
-
-    platform::qt::QtPrintDevice device(QString::fromStdString(path));
+    PdfFiles pdfFiles;
+    const std::unique_ptr<platform::PrintDevice> device = pdfFiles.Device(path);
     ReportPrintout printout(title, body, header);
-    printout.SetPrintParameters(device, device.PageWidth(), device.PageHeight());
+    printout.SetPrintParameters(*device, device->PageWidth(), device->PageHeight());
     int pages = 0;
     printout.GetPageCount(pages);
     const platform::PrintOutcome outcome =
-        platform::PrintPages(printout, device, 1, pages, 1, nullptr);
+        platform::PrintPages(printout, *device, 1, pages, 1, nullptr);
     return outcome.failure == platform::PrintFailure::None ? outcome.pages : 0;
 }
 

@@ -68,9 +68,9 @@ int RunViewCommand(const std::string& command, const std::vector<std::string>& a
                         error);
     if (!options) return CliFail(error);
     const auto option = [&](const char* name) -> std::optional<int> {
-        const auto found = options->own.find(name);
-        if (found == options->own.end()) return std::nullopt;
-        return WholeNumber(found->second);
+        const std::optional<std::string> value = options->Own(name);
+        if (!value) return std::nullopt;
+        return WholeNumber(*value);
     };
 
     const std::optional<int> view = option("--view");

@@ -186,6 +186,34 @@ TEST_F(PlayTest, PrintingAndPdfFiles) {
     EXPECT_EQ(none.exitCode, 0) << none.err;
 }
 
+// The arguments go through the parser the other commands use, with the
+// script as a second name; nothing runs when they are wrong.
+TEST_F(PlayTest, WrongArgumentsAreRefused) {
+    std::ofstream(dir_.File("script.json")) << kBuy;
+    struct Case {
+        const char* args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"play --save out.fbq", "play needs a portfolio file and a script"},
+        {"play leer.fbq --save out.fbq", "play needs a portfolio file and a script"},
+        {"play leer.fbq script.json extra.json --save out.fbq", "unexpected argument extra.json"},
+        {"play leer.fbq script.json --view 1 --save out.fbq", "unexpected argument --view"},
+        {"play leer.fbq script.json --save", "--save needs a value"},
+        {"play leer.fbq script.json --today 32.12.26 --save out.fbq",
+         "--today takes a date TT.MM.JJ"},
+        {"play leer.fbq fehlt.json --save out.fbq", "cannot read fehlt.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolResult r = RunTool(FALBRIX_CLI, dir_, c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(SavedExists());
+    }
+}
+
 // A file a running Falbrix holds is not written, neither as the script's
 // own file nor as another; the script does not even start.
 TEST_F(PlayTest, SaveRefusesAFileOpenInFalbrix) {
