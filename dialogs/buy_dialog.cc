@@ -13,12 +13,6 @@ namespace {
 constexpr int kBondFields[] = {kInterestRate,      kInterestDate,      kMaturity,
                                kInterestRateLabel, kInterestDateLabel, kMaturityLabel};
 
-// A whole number without decimals, any other with `decimals`.
-std::string NominalText(double nominal, int decimals) {
-    const bool whole = nominal == static_cast<double>(static_cast<long long>(nominal));
-    return CompactText(nominal, 7, whole ? 0 : decimals);
-}
-
 }  // namespace
 
 BuyDialog::BuyDialog(platform::Host& host, platform::Window* owner, ProgramData& data,
@@ -135,7 +129,7 @@ void EditPositionDialog::SetupWindow() {
         SetText(kInterestDate, old_.InterestDate());
         SetText(kMaturity, old_.MaturityDate());
     }
-    SetText(kNominal, NominalText(old_.Nominal(), 5));
+    SetText(kNominal, NominalFieldText(old_.Nominal()));
     SetText(kRate, CompactText(old_.PurchaseRate(), 10, 7));
     SetText(kPrice, CompactText(old_.PurchasePrice(), 10, 3));
     SetText(kFees, CompactText(old_.PurchaseFees(), 10, 3));

@@ -2,6 +2,7 @@
 
 #include "arithmetic/bookings.h"
 #include "data/numbers.h"
+#include "dialogs/entry_dialog.h"
 
 namespace falbrix::dialogs {
 
@@ -15,9 +16,7 @@ void DeletePositionDialog::SetupWindow() {
     SetText(kTitle2, r.Title2());
     SetText(kSecurityNo, r.SecurityNo());
     SetText(kBank, r.Bank());
-    const double nominal = r.Nominal();
-    const bool whole = nominal == static_cast<double>(static_cast<long long>(nominal));
-    SetText(kNominal, CompactText(nominal, 7, whole ? 0 : 5));
+    SetText(kNominal, NominalFieldText(r.Nominal()));
     SetText(kDate, r.PurchaseDate());
 }
 

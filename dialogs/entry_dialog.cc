@@ -40,4 +40,10 @@ void InputErrorBox(platform::Window& owner, std::string_view text) {
     owner.Message(std::string(text), kInputErrorCaption, platform::Icon::Stop);
 }
 
+std::string NominalFieldText(double nominal) {
+    // floor, not a cast to an integer: a stored count may lie far beyond
+    // any integer type.
+    return CompactText(nominal, 7, nominal == std::floor(nominal) ? 0 : 5);
+}
+
 }  // namespace falbrix::dialogs

@@ -54,4 +54,8 @@ class EntryDialog : public platform::Window {
 // A stop box with the input-error caption.
 void InputErrorBox(platform::Window& owner, std::string_view text);
 
+// A piece count as the entry dialogs fill it in: a whole count without
+// decimals, any other (or one that is no number at all) with five.
+std::string NominalFieldText(double nominal);
+
 }  // namespace falbrix::dialogs

@@ -41,9 +41,7 @@ void SaleDialog::SetupWindow() {
     SetText(kDate, TodayText());
     SetText(kRate, CompactText(data_.currencies.Rate(position_.CurrencyIndex()), 10, 4));
     SetText(kPrice, CompactText(position_.CurrentPrice(), 10, 2));
-    const double nominal = position_.Nominal();
-    const bool wholeNominal = nominal == static_cast<double>(static_cast<long long>(nominal));
-    SetText(kNominal, CompactText(nominal, 7, wholeNominal ? 0 : 5));
+    SetText(kNominal, NominalFieldText(position_.Nominal()));
     const Valuation valuation(data_.currencies, data_.content.portfolio.header);
     SetText(kInterest, CompactText(valuation.AccruedInterestToday(position_), 10, 2));
     const bool bondKind = position_.Kind() > 1;

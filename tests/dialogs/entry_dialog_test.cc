@@ -92,5 +92,22 @@ TEST(EntryDialog, DatesAreTestedWithReportingAndAnEmptyDateIsAnError) {
     EXPECT_TRUE(r.Report());
 }
 
+// Counts as the sale, edit and delete dialogs fill them in, also counts no
+// integer type holds (a file may store them).
+TEST(EntryDialog, NominalFieldText) {
+    const struct {
+        double nominal;
+        const char* text;
+    } cases[] = {
+        {100.0, "100"},
+        {12.5, "12.50000"},
+        {-3.0, "-3"},
+        {1e20, "100000000000000000000"},
+        {-1e20, "-100000000000000000000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dialogs::NominalFieldText(c.nominal), c.text) << c.nominal;
+}
+
 }  // namespace
 }  // namespace falbrix::testing
