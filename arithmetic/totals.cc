@@ -18,11 +18,12 @@ void RecomputeTotals(Portfolio& portfolio, const CurrencyTable& currencies) {
     }
     portfolio.positions.FinishWalk();
     header.SetMarketValue(sum);
-    header.SetGain(DepotValueOf(header) - header.Capital());
+    // From the unrounded sum: only the stored fields are rounded.
+    header.SetGain((sum + header.Liquidity()) - header.Capital());
 }
 
 double DepotValueOf(const PortfolioHeader& header) {
-    return RoundToReal48(header.MarketValue() + header.Liquidity());
+    return header.MarketValue() + header.Liquidity();
 }
 
 BalanceFigures BalanceFiguresOf(const PortfolioHeader& h) {

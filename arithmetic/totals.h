@@ -12,13 +12,12 @@ namespace falbrix {
 
 // Sets MarketValue to the sum of the positions' values net of the fictitious
 // sale fees, bonds with today's accrued interest (computed afresh, not the
-// stored field), and Gain to MarketValue + Liquidity - Capital. Leaves the
+// stored field), and Gain to (S + Liquidity) - Capital with S the unrounded
+// sum. Leaves the
 // list's cursor on the last position, as the walk over the list does.
 void RecomputeTotals(Portfolio& portfolio, const CurrencyTable& currencies);
 
-// MarketValue + Liquidity, held as a stored total holds it. The sum of two
-// stored totals is rounded like one, so that a capital set to the depot value
-// (the year-end) leaves a gain of exactly 0, never a "-0.00".
+// MarketValue + Liquidity: a figure, not a stored field, so not rounded.
 double DepotValueOf(const PortfolioHeader& header);
 
 // What the balance shows, from a header whose totals were just recomputed.

@@ -36,7 +36,8 @@ std::string ExactFixedText(double x, int width, int decimals) {
         }
         if (carry) s.insert(s.begin(), '1');
     }
-    if (x < 0) s.insert(s.begin(), '-');
+    // A remainder that rounds to zero is shown as zero, never "-0.00".
+    if (x < 0 && s.find_first_not_of("0.") != std::string::npos) s.insert(s.begin(), '-');
     if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
     return s;
 }
@@ -82,6 +83,7 @@ void AppendFixedText(std::string& out, double x, int width, int decimals) {
         if (rest >= static_cast<unsigned __int128>(1) << (shift - 1)) ++n;
     }
 
+    const bool minus = x < 0 && n != 0;  // no "-0.00" for a remainder that rounds to zero
     char buffer[32];
     char* end = buffer + sizeof buffer;
     char* p = end;
@@ -104,7 +106,7 @@ void AppendFixedText(std::string& out, double x, int width, int decimals) {
         *--p = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n != 0);
-    if (x < 0) *--p = '-';
+    if (minus) *--p = '-';
     // Leading blanks into the same buffer, so the text is appended at once.
     while (end - p < width && p > buffer) *--p = ' ';
     const auto length = static_cast<int>(end - p);

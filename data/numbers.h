@@ -10,7 +10,8 @@ namespace falbrix {
 
 // Fixed-point text of x rounded to `decimals` places (halfway cases away from
 // zero), right-aligned in `width` by leading blanks; never cut when longer.
-// A negative x keeps its "-" even when it rounds to zero ("-0.00").
+// A negative x whose rounded text is zero is written without its "-": the
+// remainder of a booking and its exact reversal shows as "0.00".
 std::string FixedText(double x, int width, int decimals);
 
 // Appends FixedText(x, width, decimals) to out. Values whose scaled form fits

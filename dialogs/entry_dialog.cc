@@ -9,9 +9,10 @@
 namespace falbrix::dialogs {
 
 double EntryDialog::Number(int id) {
-    const int limit = Control(id).limit;
-    const auto value =
-        NumberEntry(Text(id), limit > 0 ? static_cast<std::size_t>(limit) : Text(id).size());
+    // The whole text: the field's limit stops typing only, while a count the
+    // dialog filled in (a merged nominal of 19999998) may be longer.
+    const std::string text = Text(id);
+    const auto value = NumberEntry(text, text.size());
     if (!value || !(std::fabs(*value) <= kReal48Max)) {
         numberError_ = true;
         return 0.0;

@@ -34,7 +34,7 @@ class EntryDialog : public platform::Window {
     // Starts the collection of one press of OK.
     void ClearErrors() { numberError_ = dateError_ = false; }
 
-    // The field read with NumberEntry within its character limit. A failed
+    // The field's whole text read with NumberEntry. A failed
     // read, or a value that no stored amount can hold, is a number error
     // and gives 0.
     double Number(int id);

@@ -82,12 +82,13 @@ void MergeDialog::Ok() {
         return;
     }
     SetText(kChosen, LineOf(positions.At(chosen)));
-    if (Message("Ist die Auswahl richtig ?", kCaption, platform::Icon::Question,
-                platform::Buttons::YesNo) != platform::Answer::Yes)
-        return;
+    const bool confirmed = Message("Ist die Auswahl richtig ?", kCaption, platform::Icon::Question,
+                                   platform::Buttons::YesNo) == platform::Answer::Yes;
     Position b = positions.At(first_);
     Position c = positions.At(chosen);
-    if (!Mergeable(b, c)) return;
+    // The refusals are shown whatever the answer was: a user who said No
+    // still learns that the two cannot be merged.
+    if (!Mergeable(b, c) || !confirmed) return;
     EndDialog(platform::kIdOk);
 
     MergePositions(b, c, data_.currencies);

@@ -78,10 +78,16 @@ void SaleDialog::Ok() {
     }
 
     if (!BookSale(s, position_, data_.content, data_.currencies)) {
-        Message(
-            "Das Depot kann keine weiteren Verkäufe aufnehmen. Der Verkauf wurde nicht "
-            "gebucht.",
-            kListFullCaption, platform::Icon::Stop);
+        // Only a full list is "Depot voll"; the booking refuses a position
+        // that is no longer the one the dialog opened on as well.
+        if (data_.content.transactions.Count() >= kMaxListItems)
+            Message(
+                "Das Depot kann keine weiteren Verkäufe aufnehmen. Der Verkauf wurde nicht "
+                "gebucht.",
+                kListFullCaption, platform::Icon::Stop);
+        else
+            Message("Dieser Posten kann nicht verkauft werden. Der Verkauf wurde nicht gebucht.",
+                    "Wertpapiere verkaufen", platform::Icon::Stop);
         return;
     }
     SaleBalanceDialog balance(host(), this, s, data_.content.portfolio.header);

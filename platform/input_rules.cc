@@ -1,5 +1,7 @@
 #include "platform/input_rules.h"
 
+#include <cmath>
+
 #include "data/dates.h"
 #include "data/numbers.h"
 
@@ -29,8 +31,9 @@ std::optional<MessageSpec> TestOnLeave(const InputRule& rule, std::string_view t
                                "Datum falsch eingegeben !", Icon::Exclamation, Buttons::Ok};
         case InputRule::Kind::WholeRange: {
             const auto value = ReadNumber(text);
-            if (value && *value == static_cast<double>(static_cast<long>(*value)) &&
-                *value >= rule.min && *value <= rule.max)
+            // The range first: only then is the value known to be a long.
+            if (value && *value >= static_cast<double>(rule.min) &&
+                *value <= static_cast<double>(rule.max) && *value == std::floor(*value))
                 return std::nullopt;
             return rule.failure;
         }

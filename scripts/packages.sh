@@ -3,7 +3,7 @@ falbrix_packages=(
   cmake ninja-build g++ pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev libqt6svg6-dev libgl-dev libsodium-dev
-  xvfb xauth fonts-liberation poppler-utils desktop-file-utils
+  xvfb xauth fonts-liberation poppler-utils desktop-file-utils shared-mime-info
 )
 
 falbrix_install_packages() {

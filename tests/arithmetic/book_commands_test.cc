@@ -2,6 +2,8 @@
 // a user runs them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -168,7 +170,8 @@ TEST_F(BookCommands, YearEndResetsAndSaves) {
     const PortfolioHeader& h = saved.portfolio.header;
     EXPECT_EQ(Cents(h.Capital()), "75510.72");
     EXPECT_EQ(h.RefCapital(), h.Capital());
-    EXPECT_EQ(h.Gain(), 0);
+    EXPECT_LT(std::fabs(h.Gain()), 1e-6);  // the capital's rounding, shown as 0.00
+    EXPECT_EQ(FixedText(h.Gain(), 1, 2), "0.00");
     EXPECT_EQ(h.RefDateText(), "15.03.94");  // written as a save writes it
     for (double sum : {h.SumTaxCredit(), h.SumWithholdingTax(), h.SumFees(), h.SumIncome(),
                        h.SumGainTaxable(), h.SumGainTaxFree()})

@@ -36,6 +36,19 @@ TEST(RecomputeTotals, MarketValueGainAndBalance) {
     EXPECT_FALSE(portfolio.positions.AddMode());
 }
 
+// 50 x 80318.50 x 0.985 lies between two Real48 values: only the stored
+// market value is rounded; the gain and the depot value are figures of the
+// unrounded sums, and a rounding of their own would move each by a cent.
+TEST(RecomputeTotals, GainAndDepotValueAreNotRoundedAsIfStoredTwice) {
+    Portfolio portfolio;
+    Add(portfolio.positions, Held({.nominal = 50, .price = 80318.5}));
+    portfolio.header.SetLiquidity(3019.07);
+    portfolio.header.SetCapital(1620.10);
+    RecomputeTotals(portfolio, CurrencyTable::Defaults());
+    EXPECT_EQ(Cents(portfolio.header.Gain()), "3957085.09");
+    EXPECT_EQ(Cents(BalanceFiguresOf(portfolio.header).depotValue), "3958705.20");
+}
+
 TEST(RecomputeTotals, BondsCountTodaysInterestNotTheStoredOne) {
     const testing::Today today(20, 9, 1993);
     Portfolio portfolio;

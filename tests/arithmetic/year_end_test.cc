@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 
 #include "arithmetic/bookings.h"
@@ -69,7 +70,8 @@ TEST(YearEnd, OverdrawnLiquidity) {
 }
 
 // With amounts that a stored number cannot add up exactly, the capital set
-// to the depot value must still leave a gain of 0.00, not -0.00.
+// to the depot value leaves a remainder of the capital's rounding: it shows
+// as a gain of 0.00, never -0.00, and the depot value as the capital.
 TEST(YearEnd, BalanceAfterwardsShowsNoGain) {
     const testing::Today today(16, 12, 1993);
     const CurrencyTable table = CurrencyTable::Defaults();
@@ -90,7 +92,8 @@ TEST(YearEnd, BalanceAfterwardsShowsNoGain) {
         const BalanceFigures f = BalanceFiguresOf(portfolio.header);
         EXPECT_EQ(Cents(f.gain), "0.00");
         EXPECT_EQ(Cents(f.gainPercent), "0.00");
-        EXPECT_EQ(f.depotValue, f.capital);
+        EXPECT_EQ(Cents(f.depotValue), Cents(f.capital));
+        EXPECT_LT(std::fabs(f.gain), 1e-6);
         EXPECT_EQ(f.capitalChange, 0);
     }
 }

@@ -300,6 +300,25 @@ TEST_F(DialogTest, EditingAShareShowsItsEntryAndKeepsTheRest) {
     EXPECT_TRUE(window().Modified());
 }
 
+// A count the dialog filled in is read whole at OK, even where it is longer
+// than the field lets anyone type: unchanged, it books nothing.
+TEST_F(DialogTest, EditingAndOkUnchangedKeepsACountLongerThanItsField) {
+    const struct {
+        double nominal;
+        const char* shown;
+    } cases[] = {{19999998, "19999998"}, {100000.5, "100000.50000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        path_ =
+            WriteDepot(std::string(c.shown) + ".fbq", Holding({Share("Merged", c.nominal, 10)}));
+        ExpectMainWindow().Select(shell::id::kList, 0).Press(26);
+        host_.ExpectDialog("KAUFEN").Check(Shows(kNominal, c.shown)).Press(1);
+        RunIt();
+        EXPECT_EQ(positions().At(0).Nominal(), c.nominal);
+        EXPECT_EQ(header().Liquidity(), 0);
+    }
+}
+
 TEST_F(DialogTest, EditingABondAndRenamingItMovesItsLine) {
     Position bond = Share("Bund", 1000, 99);
     bond.SetKind(kBond);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog_fixture.h"
+#include "platform/input_rules.h"
 
 namespace falbrix::testing {
 namespace {
@@ -55,16 +56,16 @@ TEST(EntryDialog, NumbersAreReadWithinTheFieldAndTheStoredRange) {
         double value;
         bool error;
     };
-    const Case cases[] =
-        {
-            {kField, "12,5", 12.5, false},
-            {kField, "1.000", 1.0, false},
-            {kField, "", 0, true},
-            {kField, "1.7e38", 1.7e38, false},
-            {kField, "1.8e38", 0, true},  // beyond what a stored amount holds
-            {kField, "-1e39", 0, true},
-            {kShort, "12345", 1234, false},  // read as far as the field's limit
-        };
+    const Case cases[] = {
+        {kField, "12,5", 12.5, false},
+        {kField, "1.000", 1.0, false},
+        {kField, "", 0, true},
+        {kField, "1.7e38", 1.7e38, false},
+        {kField, "1.8e38", 0, true},  // beyond what a stored amount holds
+        {kField, "-1e39", 0, true},
+        // A text the program put there is read whole: the limit binds typing.
+        {kShort, "12345", 12345, false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         r.SetText(c.id, c.text);
@@ -90,6 +91,26 @@ TEST(EntryDialog, DatesAreTestedWithReportingAndAnEmptyDateIsAnError) {
     EXPECT_TRUE(r.DateError());
     host.ExpectMessage(kDateError);
     EXPECT_TRUE(r.Report());
+}
+
+// The holding check of the sale: any text, however large, is a number
+// tested against the range before anything treats it as an integer.
+TEST(InputRules, AWholeRangeTestsTheRangeFirst) {
+    const platform::MessageSpec tooMany{"zu viele", "Test", platform::Icon::Exclamation,
+                                        platform::Buttons::Ok};
+    const auto rule = platform::InputRule::WholeRange(0, 19999998, tooMany);
+    const struct {
+        const char* text;
+        bool passes;
+    } cases[] = {
+        {"19999998", true}, {"0", true},       {"19999999", false},
+        {"1.5", false},     {"", false},       {"9223372036854775808", false},
+        {"1e300", false},   {"-1e300", false}, {"-9223372036854775808", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(!platform::TestOnLeave(rule, c.text).has_value(), c.passes);
+    }
 }
 
 // Counts as the sale, edit and delete dialogs fill them in, also counts no

@@ -118,14 +118,17 @@ TEST_F(DialogTest, MergeRefusalsComeAfterTheQuestionFirstFailureOnly) {
         {"interest date", with(kBond, 0, 6, "02.04.90"),
          "Wertpapiere mit unterschiedlichen Zinsterminen können nicht zusammengefaßt werden."},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StartWith(Holding({base, c.other})).Menu(210);
-        host_.ExpectDialog("AAUSWAHL").Select(Merge::kList, 1).Press(1).Escape();
-        host_.ExpectMessage(kRightChoice, Answer::Yes);
-        host_.ExpectMessage(Stop(c.refusal, kCaption));
-        RunIt();
-        EXPECT_EQ(positions().Count(), 2);
+    // The refusal is shown after a No as well; either way the dialog stays open.
+    for (const Answer answer : {Answer::Yes, Answer::No}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (answer == Answer::Yes ? ", Ja" : ", Nein"));
+            StartWith(Holding({base, c.other})).Menu(210);
+            host_.ExpectDialog("AAUSWAHL").Select(Merge::kList, 1).Press(1).Escape();
+            host_.ExpectMessage(kRightChoice, answer);
+            host_.ExpectMessage(Stop(c.refusal, kCaption));
+            RunIt();
+            EXPECT_EQ(positions().Count(), 2);
+        }
     }
 
     // Nothing to weigh the rates by: refused rather than guessed.

@@ -92,6 +92,21 @@ TEST_F(DialogTest, ACompleteSaleAtThePrefilledPrice) {
     EXPECT_EQ(sold.CurrentDate(), "16.12.26");
 }
 
+// The prefilled count of a merged position, longer than the field lets
+// anyone type, sells the whole holding: the holding check and the booking
+// read the same number.
+TEST_F(DialogTest, APrefilledCountLongerThanItsFieldSellsTheWholeHolding) {
+    StartWith(ThreeWithBasf(19999998)).Select(shell::id::kList, 1).Press(24);
+    host_.ExpectDialog("VERKAUF").Check(Shows(kNominal, "19999998")).Type(kFees, "0").Press(1);
+    host_.ExpectMessage(kConfirm, Answer::Yes);
+    host_.ExpectDialog("VAUSW").Press(1);
+    RunIt();
+    ASSERT_EQ(positions().Count(), 2);
+    EXPECT_EQ(positions().At(1).Title(), "Zeiss");
+    ASSERT_EQ(state().data.content.transactions.Count(), 1);
+    EXPECT_EQ(state().data.content.transactions.At(0).Nominal(), 19999998);
+}
+
 TEST_F(DialogTest, SaleInputErrorsBookNothing) {
     struct Case {
         const char* name;
@@ -240,6 +255,25 @@ TEST_F(DialogTest, ASaleIntoAFullTransactionListIsRefused) {
              "Depot voll"));
     RunIt();
     EXPECT_EQ(positions().At(1).Nominal(), 100);
+    EXPECT_EQ(header().Liquidity(), 0);
+}
+
+// A refusal that is not about a full list does not say "Depot voll": here the
+// position changed under the open dialog (the list's cursor moved away).
+TEST_F(DialogTest, ASaleRefusedForAnotherReasonIsNotCalledAFullList) {
+    StartWith(ThreeWithBasf()).Select(shell::id::kList, 1).Press(24);
+    DialogScript& d = host_.ExpectDialog("VERKAUF").Check([this](Window&) {
+        Position first;
+        state().data.content.portfolio.positions.First(first);
+    });
+    TypeSale(d, "10", "1", "0", "01.02.93").Press(1).Escape();
+    host_.ExpectMessage(kConfirm, Answer::Yes);
+    host_.ExpectMessage(
+        Stop("Dieser Posten kann nicht verkauft werden. Der Verkauf wurde nicht gebucht.",
+             "Wertpapiere verkaufen"));
+    RunIt();
+    EXPECT_EQ(positions().At(1).Nominal(), 100);
+    EXPECT_EQ(state().data.content.transactions.Count(), 0);
     EXPECT_EQ(header().Liquidity(), 0);
 }
 

@@ -53,6 +53,36 @@ TEST_F(DialogTest, TheBalanceRecomputesAndShowsEveryFigureWithItsChange) {
     EXPECT_FALSE(window().Modified());
 }
 
+// A purchase in US-Dollar and its deletion leave a remainder far below a
+// cent in the liquidity: the balance shows it as zero, without a minus.
+TEST_F(DialogTest, ABookingAndItsExactReversalShowNoMinusZero) {
+    const CurrencyTable currencies = CurrencyTable::Defaults();
+    PortfolioFileContent c = Holding({});
+    Position p = Share("Boeing", 37, 41.37);
+    p.SetCurrencyIndex(1);
+    p.SetPurchaseRate(currencies.Rate(1));
+    p.SetPurchaseFees(17.33);
+    BookPurchase(p, c.portfolio.header, currencies);
+    c.portfolio.positions.SetAddMode();
+    c.portfolio.positions.Put(p, true);
+    Position first;
+    ASSERT_TRUE(c.portfolio.positions.First(first));
+    BookPositionDeletion(c.portfolio);
+    ASSERT_TRUE(c.portfolio.positions.Empty());
+    const double rest = c.portfolio.header.Liquidity();
+    ASSERT_LT(rest, 0.0);  // the remainder this is about
+    ASSERT_GT(rest, -0.005);
+
+    StartWith(c).Press(20);
+    host_.ExpectDialog("BILANZ")
+        .Check(Shows(BalanceDialog::kLiquidity, "0.00 DM"))
+        .Check(Shows(BalanceDialog::kDepotValue, "0.00 DM"))
+        .Check(Shows(BalanceDialog::kGain, "0.00 DM"))
+        .Check(Shows(BalanceDialog::kLiquidityChange, "0.00 DM"))
+        .Press(1);
+    RunIt();
+}
+
 // The percentages need a positive capital, the change also a positive one
 // at the reference date.
 TEST_F(DialogTest, TheBalancesPercentagesWithoutCapital) {

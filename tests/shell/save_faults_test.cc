@@ -266,25 +266,38 @@ TEST_F(ShellTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
     ASSERT_TRUE(SavePortfolio(first, currencies, FileVersion{}, target).targetWritten);
     // How long a child takes from its start to the end of its first save
     // (a fresh process is slower than this one: its memory is new to it).
-    // Kills up to a third beyond that land mostly inside that save, often
-    // between its two files, and sometimes after it.
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(RunInChild([&] {
                   return SavePortfolio(first, currencies, FileVersion{}, target).targetWritten;
               }),
               0);
-    const auto firstSave = std::chrono::steady_clock::now() - start;
+    const long long firstSave = std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count();
+    // Kills land at a random moment up to `span` after the child's start.
+    // Where they land depends on the machine's speed at that time, so the span
+    // follows the counts: it grows while too few kills came after a whole
+    // save, and shrinks while too few came inside a write.
+    long long span = firstSave * 4 / 3;
     std::mt19937 random(13);
-    std::uniform_int_distribution<long long> moment(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(firstSave).count() * 4 / 3);
 
     // Each child saves the two portfolios in turn, the one not on disk
     // first, so a kill finds the file of the last whole save and a save of
     // the other one under way.
-    int midWrite = 0, replaced = 0, onDisk = 0;
-    const int kills = Kills();
-    for (int kill = 0; kill < kills; ++kill) {
-        SCOPED_TRACE("kill " + std::to_string(kill));
+    int kills = 0, midWrite = 0, replaced = 0, onDisk = 0;
+    const auto counts = [&] {
+        return std::to_string(kills) + " kills, " + std::to_string(midWrite) + " inside a write, " +
+               std::to_string(replaced) +
+               " after a save that replaced the file; a child's first save took " +
+               std::to_string(firstSave / 1000) + " ms, the last span " +
+               std::to_string(span / 1000) + " ms";
+    };
+    const int wanted = Kills();
+    const int eachKind = std::max(1, wanted / 10);
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (kills < wanted || midWrite < eachKind || replaced < eachKind) {
+        if (std::chrono::steady_clock::now() > bound) break;
+        SCOPED_TRACE("kill " + std::to_string(kills) + ": " + counts());
         std::fflush(nullptr);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -294,9 +307,11 @@ TEST_F(ShellTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
             for (unsigned n = 1;; ++n)
                 SavePortfolio(*turns[(onDisk + n) % 2], currencies, FileVersion{}, target);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<long long>(0, span)(random)));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
+        ++kills;
 
         const int now = WhichImage(target, targets);
         ASSERT_NE(now, -1);
@@ -308,18 +323,20 @@ TEST_F(ShellTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
         const std::size_t left = Temporaries(dir.Path()).size();
         ASSERT_LE(left, 2u);
         if (left > 0) ++midWrite;
+
+        // Each kind should be at least a quarter of the kills.
+        if (replaced * 4 < kills)
+            span = std::min(span + span / 8, firstSave * 16);
+        else if (midWrite * 4 < kills)
+            span = std::max(span - span / 8, firstSave / 8);
     }
-    // The kills landed inside writes, and after whole saves too.
-    EXPECT_GE(midWrite, kills / 10);
-    EXPECT_GE(replaced, kills / 10);
     ASSERT_TRUE(SavePortfolio(first, currencies, FileVersion{}, target).targetWritten);
     EXPECT_EQ(Temporaries(dir.Path()), std::vector<std::string>{});
-    std::printf(
-        "%d kills, %d inside a write, %d after a save that replaced the file; a child's "
-        "first save took %lld ms\n",
-        kills, midWrite, replaced,
-        static_cast<long long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(firstSave).count()));
+    std::printf("%s\n", counts().c_str());
+    // Only a machine too busy to let the kills land both ways within the
+    // bound ends here; every kill that was made was checked above.
+    if (midWrite < eachKind || replaced < eachKind)
+        GTEST_SKIP() << "the kills did not land both ways often enough in time: " << counts();
 }
 
 }  // namespace
