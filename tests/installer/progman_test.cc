@@ -96,6 +96,11 @@ TEST_F(ProgmanTest, CommandsAreCarriedOutInOrderUntilOneFails) {
         {"[AddItem(C:\\P\\FALBRIX.EXE)]", false, false, false},  // no group yet
         {"[CreateGroup(Falbrix)][Unbekannt(1)][AddItem(C:\\P\\FALBRIX.EXE)]", false, true, false},
         {"[CreateGroup(Falbrix)][AddItem(D:\\P\\FALBRIX.EXE)]", false, true, false},  // no drive D
+        // Levels that would lead off drive C: the entry would start another program.
+        {"[CreateGroup(Falbrix)][AddItem(C:\\..\\P\\FALBRIX.EXE)]", false, true, false},
+        {"[CreateGroup(Falbrix)][AddItem(C:\\/P\\FALBRIX.EXE)]", false, true, false},
+        {"[CreateGroup(Falbrix)][AddItem(C:\\P\\\\FALBRIX.EXE)]", false, true, false},
+        {"[CreateGroup(Falbrix)][AddItem(C:\\P\\..)]", false, true, false},
         // Not one command when the text is broken anywhere.
         {"[CreateGroup(Falbrix)][AddItem(C:\\P\\FALBRIX.EXE)", false, false, false},
         {"[CreateGroup(Falbrix)][AddItem(C:\\P)]\\FALBRIX.EXE)]", false, false, false},
