@@ -60,7 +60,10 @@ TEST_F(InstallerTest, FullInstallCopiesEveryFileAndPutsTheProgramIntoTheMenu) {
     const std::string entry = ReadText(Entry());
     EXPECT_EQ(EntryValue(entry, "Path"), target.string());
     EXPECT_EQ(EntryValue(entry, "Icon"), (target / "FALBRIX.svg").string());
-    EXPECT_EQ(EntryValue(entry, "Exec"), "\"" + (target / "FALBRIX.EXE").string() + "\"");
+    // The program quoted for its blank, then the file a double click opens.
+    EXPECT_EQ(EntryValue(entry, "Exec"), "\"" + (target / "FALBRIX.EXE").string() + "\" %f");
+    EXPECT_EQ(EntryValue(entry, "MimeType"), "application/x-falbrix-depot;");
+    EXPECT_TRUE(fs::is_regular_file(DataHome() / "mime" / "packages" / "falbrix.xml"));
     const std::string menu =
         ReadText(ConfigHome() / "menus" / "applications-merged" / "falbrix-Falbrix.menu");
     EXPECT_NE(menu.find("<Directory>falbrix-Falbrix.directory</Directory>"), std::string::npos);
@@ -68,6 +71,10 @@ TEST_F(InstallerTest, FullInstallCopiesEveryFileAndPutsTheProgramIntoTheMenu) {
 
     ASSERT_EQ(Launch(entry), 0);
     EXPECT_EQ(ReadText(target / "gestartet-in.txt"), target.string() + "\n");
+    EXPECT_EQ(ReadText(target / "argumente.txt"), "0\n");
+    const std::string depot = (home_ / "Meine Depots" / "Depot 2024.fbq").string();
+    ASSERT_EQ(Launch(entry, depot), 0);
+    EXPECT_EQ(ReadText(target / "argumente.txt"), "1\n" + depot + "\n");
 }
 
 TEST_F(InstallerTest, StopBeforeStartCopiesNothingAndStillAsksForTheGroup) {
