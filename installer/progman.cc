@@ -1,12 +1,18 @@
 #include "installer/progman.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
+
+extern char** environ;
 
 namespace falbrix::installer {
 
@@ -15,6 +21,33 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint16_t kAckPositive = 0x8000;
+
+// What the menu tells of a program beyond its name, and the documents it
+// opens. The old shell learned which program opens a document from the list
+// of extensions that setup programs wrote into the system; this stand-in
+// knows the one program it is asked for.
+struct ProgramKind {
+    const char* file;  // as AddItem names it, in any case
+    const char* genericName;
+    const char* comment;
+    const char* categories;
+    const char* mimeType;
+    const char* glob;
+    const char* typeComment;    // English, the default
+    const char* typeCommentDe;  // German
+    const char* package;        // the type's file in mime/packages
+};
+
+constexpr ProgramKind kPrograms[] = {
+    {"FALBRIX.EXE", "Depotverwaltung", "Wertpapierdepot verwalten", "Office;Finance;",
+     "application/x-falbrix-depot", "*.fbq", "Falbrix portfolio", "Falbrix-Depot", "falbrix.xml"},
+};
+
+const ProgramKind* KindOf(const fs::path& program) {
+    for (const ProgramKind& kind : kPrograms)
+        if (SameLetters(program.filename().string(), kind.file)) return &kind;
+    return nullptr;
+}
 
 // A name as part of a file name: letters, digits, '-' and '_' stay.
 std::string FilePart(std::string_view name) {
@@ -66,6 +99,37 @@ bool WriteFile(const fs::path& path, const std::string& text) {
     fs::rename(temporary, path, ec);
     if (ec) fs::remove(temporary, ec);
     return !ec;
+}
+
+// A shared-mime-info package with the one type of the program.
+std::string MimePackage(const ProgramKind& kind) {
+    return std::string(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+               "  <mime-type type=\"") +
+           XmlEscape(kind.mimeType) + "\">\n    <comment>" + XmlEscape(kind.typeComment) +
+           "</comment>\n    <comment xml:lang=\"de\">" + XmlEscape(kind.typeCommentDe) +
+           "</comment>\n    <glob pattern=\"" + XmlEscape(kind.glob) +
+           "\"/>\n  </mime-type>\n</mime-info>\n";
+}
+
+// Runs a helper on one folder and waits for it; what it prints and how it
+// ends do not matter (the files it reads are written already).
+void RunHelper(const fs::path& program, const fs::path& folder) {
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) return;
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::string name = program.string(), argument = folder.string();
+    char* argv[] = {name.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawn(&child, name.c_str(), &actions, nullptr, argv, environ) == 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::posix_spawn_file_actions_destroy(&actions);
 }
 
 // The old command language: "[Name(arg,arg)]" one after the other; an
@@ -181,8 +245,33 @@ std::string EscapeString(std::string_view text) {
     return out;
 }
 
-ProgmanServer::ProgmanServer(MessageSystem& messages, Drives drives, ShellFolders folders)
-    : messages_(messages), drives_(std::move(drives)), folders_(std::move(folders)) {
+std::optional<fs::path> FindOnPath(const std::string& name, std::string_view path) {
+    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+    while (!path.empty()) {
+        const std::size_t colon = path.find(':');
+        const std::string_view folder = path.substr(0, colon);
+        path.remove_prefix(colon == std::string_view::npos ? path.size() : colon + 1);
+        // An empty folder would be the current one, which is nobody's choice here.
+        if (folder.empty() || folder[0] != '/') continue;
+        const fs::path candidate = fs::path(folder) / name;
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> FindHelper(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    return FindOnPath(name, path ? path : "");
+}
+
+ProgmanServer::ProgmanServer(MessageSystem& messages, Drives drives, ShellFolders folders,
+                             HelperLookup helpers)
+    : messages_(messages),
+      drives_(std::move(drives)),
+      folders_(std::move(folders)),
+      helpers_(std::move(helpers)) {
     window_ = messages_.CreateWindow(*this);
 }
 
@@ -359,14 +448,30 @@ bool ProgmanServer::AddItem(const std::vector<std::string>& arguments) {
             break;
         }
     }
-    const std::string entry =
-        "[Desktop Entry]\nVersion=1.0\nType=Application\nName=" + EscapeString(name) +
-        "\nExec=" + ExecValue(*program) +
-        "\nPath=" + EscapeString(program->parent_path().string()) + "\nIcon=" + icon +
-        "\nTerminal=false\n";
-    const fs::path file = folders_.data / "applications" /
-                          ("falbrix-" + FilePart(group_) + "-" + FilePart(stem) + ".desktop");
-    return WriteFile(file, entry) && WriteGroupMenu(group_);
+    const ProgramKind* kind = KindOf(*program);
+    std::string entry =
+        "[Desktop Entry]\nVersion=1.0\nType=Application\nName=" + EscapeString(name) + "\n";
+    if (kind)
+        entry += "GenericName=" + EscapeString(kind->genericName) +
+                 "\nComment=" + EscapeString(kind->comment) + "\n";
+    // The file a double click opens follows the program, outside its quotes.
+    entry += "Exec=" + ExecValue(*program) + (kind ? " %f" : "") +
+             "\nPath=" + EscapeString(program->parent_path().string()) + "\nIcon=" + icon +
+             "\nTerminal=false\n";
+    if (kind)
+        entry += "Categories=" + std::string(kind->categories) +
+                 "\nMimeType=" + std::string(kind->mimeType) + ";\n";
+    // The type is known before an entry names it.
+    const fs::path mime = folders_.data / "mime";
+    if (kind && !WriteFile(mime / "packages" / kind->package, MimePackage(*kind))) return false;
+    const fs::path applications = folders_.data / "applications";
+    const fs::path file =
+        applications / ("falbrix-" + FilePart(group_) + "-" + FilePart(stem) + ".desktop");
+    if (!WriteFile(file, entry) || !WriteGroupMenu(group_)) return false;
+    if (kind)
+        if (const auto helper = helpers_("update-mime-database")) RunHelper(*helper, mime);
+    if (const auto helper = helpers_("update-desktop-database")) RunHelper(*helper, applications);
+    return true;
 }
 
 }  // namespace falbrix::installer

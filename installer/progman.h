@@ -8,9 +8,16 @@
 // folder. "[AddItem(PATH)]" puts a program into the group created last: the
 // entry applications/falbrix-NAME-PROGRAM.desktop, which starts the program
 // in its own folder with the picture of the same name beside it as its icon.
+// For a program the stand-in knows (Falbrix) the entry also names its kind,
+// its menu categories and the document type it opens, whose shared-mime-info
+// package it writes to mime/packages in the data folder; then it asks the
+// desktop's helper programs, where this system has them, to bring their
+// caches up to date.
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,6 +36,15 @@ struct ShellFolders {
     static ShellFolders FromEnvironment();
 };
 
+// Where a helper program of the desktop lies (update-mime-database,
+// update-desktop-database); nullopt when this system has none.
+using HelperLookup = std::function<std::optional<std::filesystem::path>(const std::string& name)>;
+// The first executable file of this name in the folders of a PATH value;
+// empty and relative folders are skipped.
+std::optional<std::filesystem::path> FindOnPath(const std::string& name, std::string_view path);
+// FindOnPath with this process's PATH.
+std::optional<std::filesystem::path> FindHelper(const std::string& name);
+
 // The value of an Exec key that starts this one program: quoted where the
 // Desktop Entry rules ask for it, escaped for a string value.
 std::string ExecValue(const std::filesystem::path& program);
@@ -37,8 +53,11 @@ std::string EscapeString(std::string_view text);
 
 class ProgmanServer : public MessageTarget {
   public:
-    // Opens the server's window at once, as a running shell has one.
-    ProgmanServer(MessageSystem& messages, Drives drives, ShellFolders folders);
+    // Opens the server's window at once, as a running shell has one. The
+    // helpers are looked up anew for each item; a missing or failing helper
+    // fails nothing.
+    ProgmanServer(MessageSystem& messages, Drives drives, ShellFolders folders,
+                  HelperLookup helpers = FindHelper);
     ~ProgmanServer() override;
     ProgmanServer(const ProgmanServer&) = delete;
     ProgmanServer& operator=(const ProgmanServer&) = delete;
@@ -77,6 +96,7 @@ class ProgmanServer : public MessageTarget {
     MessageSystem& messages_;
     Drives drives_;
     ShellFolders folders_;
+    HelperLookup helpers_;
     Handle window_ = 0;
     std::set<Handle> clients_;
     std::string group_;  // the group created last

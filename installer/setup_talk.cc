@@ -96,7 +96,7 @@ void TCopyDlg::GetFileList() {
 }
 
 bool TCopyDlg::CheckPath(const std::string& path) {
-    if (path.size() < 3 || path[1] != ':' || path[2] != '\\') {
+    if (!NamesDrive(path)) {
         Message("Bitte Laufwerk mit angeben!", path, Icon::None);
         return false;
     }
@@ -105,19 +105,21 @@ bool TCopyDlg::CheckPath(const std::string& path) {
         failed_ = true;
         return false;
     };
-    // A drive that is not mapped cannot be entered, like a level that cannot be made.
-    const auto root = service_.drives().Root(path[0]);
+    // The levels of the place the install service copies to (Drives::Map):
+    // a name that is no plain name is refused like a level that cannot be
+    // made, and so is a drive that is not mapped.
+    const auto parts = SplitPath(path);
+    if (!parts) return cannotMake();
+    const auto root = service_.drives().Root(parts->drive);
     if (!root || !Enterable(*root)) return cannotMake();
     fs::path current = *root;
-    std::string rest = path.substr(3);
-    for (std::size_t slash; (slash = rest.find('\\')) != std::string::npos;) {
-        const fs::path next = current / rest.substr(0, slash);
-        if (!Enterable(next) && (::mkdir(next.c_str(), 0777) != 0 || !Enterable(next)))
+    for (const std::string& level : parts->levels) {
+        current /= level;
+        if (!Enterable(current) && (::mkdir(current.c_str(), 0777) != 0 || !Enterable(current)))
             return cannotMake();
-        current = next;
-        rest.erase(0, slash + 1);
     }
-    if (!rest.empty()) ::mkdir((current / rest).c_str(), 0777);  // a failure here is ignored
+    // A failure here is ignored.
+    if (!parts->name.empty()) ::mkdir((current / parts->name).c_str(), 0777);
     return true;
 }
 
@@ -263,9 +265,12 @@ void TDDEWindow::CreateGroup() {
         CloseWithBackslash(copy.SourcePath());
         CloseWithBackslash(copy.DestPath());
         itemPath = copy.DestPath() + kProgramFile;
-        if (!FitsCommand(copy.DestPath())) {
+        // A level that could lead off its drive is refused as early: the
+        // menu entry would point where nothing was copied.
+        const std::string& target = copy.DestPath();
+        if (!FitsCommand(target) || (NamesDrive(target) && !SplitPath(target))) {
             // Refused before anything is copied or sent to the shell.
-            Message(kCannotMake, copy.DestPath(), Icon::None);
+            Message(kCannotMake, target, Icon::None);
             failed_ = true;
             Message(kAborted, "", Icon::None);
             host().CloseWindow(*this);

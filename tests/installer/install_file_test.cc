@@ -88,6 +88,13 @@ TEST_F(InstallFileTest, TargetsAndSourcesThatAreNotInstalled) {
          viff_DontDeleteOld, "SUB", "A:\\", "C:\\ZIEL\\", vif_CannotReadSrc, std::nullopt},
         {"an unmapped source drive", nothing, viff_DontDeleteOld, "PROG.EXE", "B:\\", "C:\\ZIEL\\",
          vif_CannotReadSrc, std::nullopt},
+        // Both folders lie where "C:\ZIEL\" and "A:\" do, but by a way off their drive.
+        {"a target that climbs off drive C", nothing, viff_DontDeleteOld, "PROG.EXE", "A:\\",
+         "C:\\..\\c\\ZIEL\\", vif_CannotCreate, std::nullopt},
+        {"a target given as an absolute path", nothing, viff_DontDeleteOld, "PROG.EXE", "A:\\",
+         "C:\\" + target_.string() + "\\", vif_CannotCreate, std::nullopt},
+        {"a source that climbs off drive A", nothing, viff_DontDeleteOld, "PROG.EXE", "A:\\..\\a\\",
+         "C:\\ZIEL\\", vif_CannotReadSrc, std::nullopt},
         {"a missing target folder", nothing, viff_DontDeleteOld, "PROG.EXE", "A:\\", "C:\\FEHLT\\",
          vif_CannotCreate, std::nullopt},
         {"a folder in the file's place",

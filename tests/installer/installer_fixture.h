@@ -93,14 +93,29 @@ inline std::string EntryValue(const std::string& entry, const std::string& key) 
     return {};
 }
 
+// A program for the distribution: it notes the folder it was started in and
+// its arguments (their count, then one a line).
+inline constexpr const char* kNotingProgram =
+    "#!/bin/sh\npwd > gestartet-in.txt\nprintf '%s\\n' \"$#\" \"$@\" > argumente.txt\n";
+
 // Starts an entry as a desktop would: in its Path, its Exec (with "%%" as
-// "%") through the shell, whose double-quote rules are the entry's.
-inline int Launch(const std::string& entry) {
+// "%", "%f" as the file opened, if any) through the shell, whose
+// double-quote rules are the entry's.
+inline int Launch(const std::string& entry, const std::optional<std::string>& file = {}) {
     std::string exec;
     const std::string quoted = EntryValue(entry, "Exec");
     for (std::size_t i = 0; i < quoted.size(); ++i) {
+        const char next = i + 1 < quoted.size() ? quoted[i + 1] : '\0';
+        if (quoted[i] == '%' && next == 'f') {
+            ++i;
+            if (!file) continue;
+            exec += '\'';
+            for (char ch : *file) exec += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+            exec += '\'';
+            continue;
+        }
         exec += quoted[i];
-        if (quoted[i] == '%' && i + 1 < quoted.size() && quoted[i + 1] == '%') ++i;
+        if (quoted[i] == '%' && next == '%') ++i;
     }
     const std::string folder = EntryValue(entry, "Path");
     const pid_t child = ::fork();
@@ -159,9 +174,10 @@ class InstallerTest : public ::testing::Test {
     static installer::ShellFolders Folders() { return installer::ShellFolders::FromEnvironment(); }
 
     // A distribution folder as the build leaves it, in small: a program
-    // that notes the folder it was started in, the installer, the icon.
+    // that notes the folder it was started in and its arguments, the
+    // installer, the icon.
     void MakeDistribution() {
-        WriteText(medium_ / "FALBRIX.EXE", "#!/bin/sh\npwd > gestartet-in.txt\n", fs::perms(0755));
+        WriteText(medium_ / "FALBRIX.EXE", kNotingProgram, fs::perms(0755));
         WriteText(medium_ / "install",
                   std::string("\x7f"
                               "ELF installer\0bytes",
@@ -216,8 +232,11 @@ class InstallerTest : public ::testing::Test {
                 folders.data = fs::path(dir_.Path()) / ("shell" + std::to_string(i)) / "data";
                 folders.config = fs::path(dir_.Path()) / ("shell" + std::to_string(i)) / "config";
             }
-            servers_.push_back(
-                std::make_unique<installer::ProgmanServer>(*messages_, Drives(), folders));
+            // The desktop's helper programs are the shell tests' business; here
+            // the system has none, whatever this machine has.
+            servers_.push_back(std::make_unique<installer::ProgmanServer>(
+                *messages_, Drives(), folders,
+                [](const std::string&) { return std::optional<fs::path>(); }));
         }
         if (beforeRun_) beforeRun_();
         service_ = std::make_unique<installer::InstallService>(Drives());

@@ -22,7 +22,11 @@ class ProgmanTest : public ::testing::Test {
           messages_(host_),
           home_(fs::path(dir_.Path()) / "home"),
           folders_{fs::path(dir_.Path()) / "data", fs::path(dir_.Path()) / "config"},
-          server_(messages_, Drives(fs::path(dir_.Path()) / "dist", home_), folders_),
+          server_(messages_, Drives(fs::path(dir_.Path()) / "dist", home_), folders_,
+                  [this](const std::string& name) {
+                      asked_.push_back(name);
+                      return helper_ ? std::optional<fs::path>(*helper_ / name) : std::nullopt;
+                  }),
           client_(messages_.CreateWindow(window_)) {
         fs::create_directories(home_);
     }
@@ -62,12 +66,25 @@ class ProgmanTest : public ::testing::Test {
     fs::path EntryOf(const std::string& stem) const {
         return folders_.data / "applications" / ("falbrix-Falbrix-" + stem + ".desktop");
     }
+    // Helper programs in a folder of their own that note their name and
+    // argument in helpers.log and answer with this exit code.
+    fs::path MakeHelpers(int exitCode) const {
+        const fs::path folder = fs::path(dir_.Path()) / "helpers";
+        for (const char* name : {"update-mime-database", "update-desktop-database"})
+            WriteText(folder / name,
+                      "#!/bin/sh\necho \"${0##*/} $*\" >> '" + dir_.File("helpers.log") +
+                          "'\nexit " + std::to_string(exitCode) + "\n",
+                      fs::perms(0755));
+        return folder;
+    }
 
     TempDir dir_;
     platform::ScriptedHost host_;
     MessageSystem messages_;
     fs::path home_;
     ShellFolders folders_;
+    std::optional<fs::path> helper_;  // the folder the helpers are looked up in
+    std::vector<std::string> asked_;  // the helpers looked up
     ProgmanServer server_;
     Client window_;
     Handle client_;
@@ -96,6 +113,11 @@ TEST_F(ProgmanTest, CommandsAreCarriedOutInOrderUntilOneFails) {
         {"[AddItem(C:\\P\\FALBRIX.EXE)]", false, false, false},  // no group yet
         {"[CreateGroup(Falbrix)][Unbekannt(1)][AddItem(C:\\P\\FALBRIX.EXE)]", false, true, false},
         {"[CreateGroup(Falbrix)][AddItem(D:\\P\\FALBRIX.EXE)]", false, true, false},  // no drive D
+        // Levels that would lead off drive C: the entry would start another program.
+        {"[CreateGroup(Falbrix)][AddItem(C:\\..\\P\\FALBRIX.EXE)]", false, true, false},
+        {"[CreateGroup(Falbrix)][AddItem(C:\\/P\\FALBRIX.EXE)]", false, true, false},
+        {"[CreateGroup(Falbrix)][AddItem(C:\\P\\\\FALBRIX.EXE)]", false, true, false},
+        {"[CreateGroup(Falbrix)][AddItem(C:\\P\\..)]", false, true, false},
         // Not one command when the text is broken anywhere.
         {"[CreateGroup(Falbrix)][AddItem(C:\\P\\FALBRIX.EXE)", false, false, false},
         {"[CreateGroup(Falbrix)][AddItem(C:\\P)]\\FALBRIX.EXE)]", false, false, false},
@@ -142,14 +164,19 @@ TEST_F(ProgmanTest, EntriesStartTheProgramWhateverItsFolderIsCalled) {
                                "Back`tick`", "Bücher & Börse"}) {
         SCOPED_TRACE(folder);
         const fs::path installed = home_ / folder;
-        WriteText(installed / "FALBRIX.EXE", "#!/bin/sh\npwd > gestartet-in.txt\n",
-                  fs::perms(0755));
+        WriteText(installed / "FALBRIX.EXE", kNotingProgram, fs::perms(0755));
         ASSERT_EQ(Execute("[AddItem(\"C:\\" + std::string(folder) + "\\FALBRIX.EXE\")]"), 0x8000);
         ExpectValid(dir_, EntryOf("FALBRIX"));
         const std::string text = ReadText(EntryOf("FALBRIX"));
         EXPECT_EQ(EntryValue(text, "Path"), installed.string());
         ASSERT_EQ(Launch(text), 0);
         EXPECT_EQ(ReadText(installed / "gestartet-in.txt"), installed.string() + "\n");
+        EXPECT_EQ(ReadText(installed / "argumente.txt"), "0\n");
+        // A portfolio opened from the file manager: "%f" stands outside the
+        // program's quotes and becomes one argument, blanks and all.
+        const std::string depot = (installed / "Mein Depot (2024).fbq").string();
+        ASSERT_EQ(Launch(text, depot), 0);
+        EXPECT_EQ(ReadText(installed / "argumente.txt"), "1\n" + depot + "\n");
     }
 }
 
@@ -179,6 +206,102 @@ TEST_F(ProgmanTest, EveryItemOfTheGroupStaysInItsMenuAndTheIconIsThePictureBesid
               (home_ / "P" / "FALBRIX.svg").string());
     EXPECT_EQ(EntryValue(ReadText(EntryOf("HILFE")), "Icon"), "application-x-executable");
     EXPECT_EQ(EntryValue(ReadText(EntryOf("HILFE")), "Name"), "HILFE");
+    // Another program opens no portfolios.
+    ExpectValid(dir_, EntryOf("HILFE"));
+    EXPECT_EQ(EntryValue(ReadText(EntryOf("HILFE")), "Exec"), (home_ / "P" / "HILFE.EXE").string());
+    EXPECT_EQ(EntryValue(ReadText(EntryOf("HILFE")), "MimeType"), "");
+}
+
+// Falbrix's entry: its kind, its place in the menu and the portfolios it
+// opens, whose type the package file tells the desktop. The desktop's helpers
+// update their caches where they exist; without them, or when they fail, the
+// files are written all the same and the command succeeds.
+TEST_F(ProgmanTest, TheProgramsEntryOpensPortfoliosWhoseTypeIsRegistered) {
+    struct Case {
+        const char* name;
+        std::optional<int> helperExit;  // nullopt: the system has no helpers
+        bool helperFileMissing;         // looked up, but gone when started
+    };
+    const Case cases[] = {
+        {"helpers present", 0, false},
+        {"helpers failing", 3, false},
+        {"no helpers", std::nullopt, false},
+        {"a helper that cannot be started", 0, true},
+    };
+    ASSERT_TRUE(Initiate());
+    WriteText(home_ / "Meine Programme" / "FALBRIX.EXE", kNotingProgram, fs::perms(0755));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folders_.data / "applications");
+        fs::remove_all(folders_.data / "mime");
+        fs::remove(dir_.File("helpers.log"));
+        asked_.clear();
+        helper_.reset();
+        if (c.helperExit) helper_ = MakeHelpers(*c.helperExit);
+        if (c.helperFileMissing) fs::remove_all(*helper_);
+
+        ASSERT_EQ(Execute("[CreateGroup(Falbrix)][AddItem(C:\\Meine Programme\\FALBRIX.EXE)]"),
+                  0x8000);
+        ExpectValid(dir_, EntryOf("FALBRIX"));
+        const std::string entry = ReadText(EntryOf("FALBRIX"));
+        EXPECT_EQ(EntryValue(entry, "Name"), "FALBRIX");
+        EXPECT_EQ(EntryValue(entry, "GenericName"), "Depotverwaltung");
+        EXPECT_EQ(EntryValue(entry, "Comment"), "Wertpapierdepot verwalten");
+        EXPECT_EQ(EntryValue(entry, "Categories"), "Office;Finance;");
+        EXPECT_EQ(EntryValue(entry, "MimeType"), "application/x-falbrix-depot;");
+        EXPECT_EQ(EntryValue(entry, "Exec"),
+                  "\"" + (home_ / "Meine Programme" / "FALBRIX.EXE").string() + "\" %f");
+
+        const std::string package = ReadText(folders_.data / "mime" / "packages" / "falbrix.xml");
+        for (const char* part :
+             {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
+              "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">",
+              "<mime-type type=\"application/x-falbrix-depot\">", "<glob pattern=\"*.fbq\"/>",
+              "<comment>Falbrix portfolio</comment>",
+              "<comment xml:lang=\"de\">Falbrix-Depot</comment>"})
+            EXPECT_NE(package.find(part), std::string::npos) << part << "\n" << package;
+
+        EXPECT_EQ(asked_,
+                  (std::vector<std::string>{"update-mime-database", "update-desktop-database"}));
+        const std::string data = folders_.data.string();
+        EXPECT_EQ(ReadText(dir_.File("helpers.log")), c.helperExit && !c.helperFileMissing
+                                                          ? "update-mime-database " + data +
+                                                                "/mime\nupdate-desktop-database " +
+                                                                data + "/applications\n"
+                                                          : "");
+    }
+}
+
+TEST(FindOnPath, TheFirstExecutableFileOfTheNameInAnAbsoluteFolder) {
+    const TempDir dir;
+    const fs::path root(dir.Path());
+    WriteText(root / "a" / "helper", "not executable\n", fs::perms(0644));
+    fs::create_directories(root / "b" / "helper");  // a folder of that name
+    WriteText(root / "c" / "helper", "#!/bin/sh\n", fs::perms(0755));
+    WriteText(root / "d" / "helper", "#!/bin/sh\n", fs::perms(0755));
+    struct Case {
+        std::string path;
+        std::optional<fs::path> found;
+    };
+    const std::string a = (root / "a").string(), b = (root / "b").string(),
+                      c = (root / "c").string(), d = (root / "d").string();
+    const Case cases[] = {
+        {"", std::nullopt},
+        {a + ":" + b, std::nullopt},
+        {a + ":" + b + ":" + c + ":" + d, root / "c" / "helper"},
+        {d + ":" + c, root / "d" / "helper"},
+        {"::" + c + ":", root / "c" / "helper"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.path);
+        EXPECT_EQ(FindOnPath("helper", k.path), k.found);
+    }
+    // Relative folders are skipped, though one would hold the file from here.
+    const fs::path here = fs::current_path();
+    fs::current_path(root);
+    EXPECT_EQ(FindOnPath("helper", "c:d"), std::nullopt);
+    EXPECT_EQ(FindOnPath("c/helper", "/:" + root.string()), std::nullopt);  // a name, no path
+    fs::current_path(here);
 }
 
 TEST(ShellFolders, TheFreedesktopDefaultsUnderHome) {

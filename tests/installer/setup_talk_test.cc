@@ -60,7 +60,10 @@ TEST_F(InstallerTest, FullInstallCopiesEveryFileAndPutsTheProgramIntoTheMenu) {
     const std::string entry = ReadText(Entry());
     EXPECT_EQ(EntryValue(entry, "Path"), target.string());
     EXPECT_EQ(EntryValue(entry, "Icon"), (target / "FALBRIX.svg").string());
-    EXPECT_EQ(EntryValue(entry, "Exec"), "\"" + (target / "FALBRIX.EXE").string() + "\"");
+    // The program quoted for its blank, then the file a double click opens.
+    EXPECT_EQ(EntryValue(entry, "Exec"), "\"" + (target / "FALBRIX.EXE").string() + "\" %f");
+    EXPECT_EQ(EntryValue(entry, "MimeType"), "application/x-falbrix-depot;");
+    EXPECT_TRUE(fs::is_regular_file(DataHome() / "mime" / "packages" / "falbrix.xml"));
     const std::string menu =
         ReadText(ConfigHome() / "menus" / "applications-merged" / "falbrix-Falbrix.menu");
     EXPECT_NE(menu.find("<Directory>falbrix-Falbrix.directory</Directory>"), std::string::npos);
@@ -68,6 +71,10 @@ TEST_F(InstallerTest, FullInstallCopiesEveryFileAndPutsTheProgramIntoTheMenu) {
 
     ASSERT_EQ(Launch(entry), 0);
     EXPECT_EQ(ReadText(target / "gestartet-in.txt"), target.string() + "\n");
+    EXPECT_EQ(ReadText(target / "argumente.txt"), "0\n");
+    const std::string depot = (home_ / "Meine Depots" / "Depot 2024.fbq").string();
+    ASSERT_EQ(Launch(entry, depot), 0);
+    EXPECT_EQ(ReadText(target / "argumente.txt"), "1\n" + depot + "\n");
 }
 
 TEST_F(InstallerTest, StopBeforeStartCopiesNothingAndStillAsksForTheGroup) {
@@ -164,9 +171,27 @@ TEST_F(InstallerTest, ATargetThatCannotBeMadeKeepsTheCopyDialogOpen) {
     }
 }
 
+// Targets whose text would add shell commands, and targets with a level that
+// is no plain name of the file tree and so could lead off drive C.
 TEST_F(InstallerTest, ATargetThatWouldAddShellCommandsIsRefusedBeforeAnythingHappens) {
-    for (const char* typed : {"C:\\Falbrix (neu)\\", "C:\\X)][AddItem(C:\\BOESE.EXE\\",
-                              "C:\\[Falbrix]\\", "C:\\\"Falbrix\"\\", "C:\\Falbrix,C:\\X\\"}) {
+    const std::string outside = (fs::path(dir_.Path()) / "x").string();
+    const std::string targets[] = {
+        "C:\\Falbrix (neu)\\",
+        "C:\\X)][AddItem(C:\\BOESE.EXE\\",
+        "C:\\[Falbrix]\\",
+        "C:\\\"Falbrix\"\\",
+        "C:\\Falbrix,C:\\X\\",
+        "C:\\..\\x\\",               // above the home folder
+        "C:\\FALBRIX\\..\\..\\x\\",  // climbs back out
+        "C:\\" + outside + "\\",     // a "/" level: an absolute path
+        "C:\\FALBRIX/../../x\\",     // a "/" inside a level
+        "C:\\.\\FALBRIX\\",          // "." is no folder of its own
+        "C:\\\\FALBRIX\\",           // an empty level
+        "C:\\FALBRIX\\\\",
+        "C:\\Fal\tbrix\\",  // a control character
+        "C:\\FALBRIX\\\x7f\\",
+    };
+    for (const std::string& typed : targets) {
         SCOPED_TRACE(typed);
         host_.ExpectDialog("100").Press(installer::id_CreateGroup);
         ExpectPaths("A:\\", typed);
@@ -175,8 +200,54 @@ TEST_F(InstallerTest, ATargetThatWouldAddShellCommandsIsRefusedBeforeAnythingHap
         Run();
         EXPECT_TRUE(Failed());
         EXPECT_TRUE(Names(home_).empty());
+        // Nothing beside the home folder either: only what the test made and
+        // the shell's data folder, which it checks it can write.
+        EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"dist", "home", "xdg-data"}));
         EXPECT_TRUE(Server().Commands().empty());
         EXPECT_FALSE(fs::exists(DataHome() / "applications"));
+    }
+}
+
+// The copy dialog's own check walks the levels of the place the install
+// service copies to, and refuses the same names.
+TEST_F(InstallerTest, CheckPathMakesTheFoldersTheCopyGoesTo) {
+    struct Case {
+        std::string path;
+        std::optional<fs::path> made;  // nullopt: refused
+    };
+    const Case cases[] = {
+        {"C:\\A\\B\\", home_ / "A" / "B"},
+        {"C:\\Meine Programme\\Falbrix\\", home_ / "Meine Programme" / "Falbrix"},
+        {"C:\\", home_},
+        {"C:\\..\\x\\", std::nullopt},
+        {"C:\\" + (fs::path(dir_.Path()) / "x").string() + "\\", std::nullopt},
+        {"C:\\A\\.\\B\\", std::nullopt},
+        {"C:\\\\A\\", std::nullopt},
+        {"C:\\A\\B\nC\\", std::nullopt},
+    };
+    const installer::InstallService service(Drives());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        fs::remove_all(home_);
+        fs::create_directories(home_);
+        bool failed = false;
+        installer::TCopyDlg copy(host_, nullptr, service, failed);
+        if (!c.made) host_.ExpectMessage(Plain("Pfad kann nicht angelegt werden!", c.path));
+        EXPECT_EQ(copy.CheckPath(c.path), c.made.has_value());
+        host_.Verify();
+        EXPECT_EQ(failed, !c.made);
+        EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"dist", "home"}));
+        if (c.made) {
+            EXPECT_TRUE(fs::is_directory(*c.made));
+            // The install service copies into the folder the check made.
+            WriteText(medium_ / "F.TXT", "f\n", fs::perms(0644));
+            EXPECT_EQ(service.VerInstallFile(installer::viff_DontDeleteOld, "F.TXT", "F.TXT",
+                                             "A:\\", c.path, c.path),
+                      0u);
+            EXPECT_EQ(ReadText(*c.made / "F.TXT"), "f\n");
+        } else {
+            EXPECT_TRUE(Names(home_).empty());
+        }
     }
 }
 
