@@ -1,5 +1,6 @@
 #include "reports/report_lines.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "data/cp1252.h"
@@ -36,7 +37,13 @@ bool LineWriter::Flush() {
 }
 
 void AppendPadded(std::string& out, std::string_view cp1252, std::size_t columns) {
-    out += Utf8FromCp1252(cp1252);
+    // Most texts are plain ASCII, the same bytes in both codes: appended as
+    // they are, without a converted copy for every column of every line.
+    if (std::all_of(cp1252.begin(), cp1252.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        out += cp1252;
+    else
+        out += Utf8FromCp1252(cp1252);
     if (cp1252.size() < columns) out.append(columns - cp1252.size(), ' ');
 }
 
