@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -27,8 +26,9 @@ namespace {
 using testing::LargestFile;
 
 // Runs argv with its output to /dev/null; false when it could not run or
-// failed. `peakKiB` gets the child's peak resident memory.
-bool RunToDevNull(std::vector<std::string> argv, long& peakKiB) {
+// failed. (Its peak memory is not taken from here: a spawned child's
+// counts the parent's as well; /usr/bin/time -v measures it alone.)
+bool RunToDevNull(std::vector<std::string> argv) {
     std::vector<char*> pointers;
     for (std::string& arg : argv) pointers.push_back(arg.data());
     pointers.push_back(nullptr);
@@ -41,17 +41,13 @@ bool RunToDevNull(std::vector<std::string> argv, long& peakKiB) {
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return false;
     int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) return false;
-    peakKiB = usage.ru_maxrss;
+    if (::waitpid(pid, &status, 0) != pid) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void RunEach(benchmark::State& state, const std::vector<std::string>& argv) {
-    long peakKiB = 0;
     for (auto _ : state)
-        if (!RunToDevNull(argv, peakKiB)) state.SkipWithError("the command failed");
-    state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024;
+        if (!RunToDevNull(argv)) state.SkipWithError("the command failed");
 }
 
 // `cat FILE >/dev/null`, process start included: the yardstick.
@@ -59,6 +55,13 @@ void BM_CatLargestFile(benchmark::State& state) {
     RunEach(state, {"cat", LargestFile()});
 }
 BENCHMARK(BM_CatLargestFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `falbrix-cli check FILE`: the start of the program and the load of the
+// file, which every report pays before its first line.
+void BM_CheckCommand(benchmark::State& state) {
+    RunEach(state, {FALBRIX_CLI, "check", LargestFile()});
+}
+BENCHMARK(BM_CheckCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // `falbrix-cli report FILE --kind KIND >/dev/null`: start, load, build, write.
 void BM_ReportCommand(benchmark::State& state, const char* kind) {
