@@ -13,7 +13,7 @@ double PercentOfCost(double value, double cost) {
     return cost == 0.0 ? 0.0 : value * 100.0 / cost;
 }
 
-void AppendClosingLine(ReportLines& body, const char* first, double firstValue, int firstWidth,
+void AppendClosingLine(LineSink& body, const char* first, double firstValue, int firstWidth,
                        const char* second, double change, const char* third, double sum) {
     std::string line(first);
     AppendFixedText(line, firstValue, firstWidth, 2);
@@ -21,10 +21,10 @@ void AppendClosingLine(ReportLines& body, const char* first, double firstValue, 
     AppendNum(line, change, 2);
     line += third;
     AppendNum(line, sum, 2);
-    body.Append(std::move(line));
+    body.Append(line);
 }
 
-void AppendClosingBlock(const PortfolioHeader& h, ReportLines& body) {
+void AppendClosingBlock(const PortfolioHeader& h, LineSink& body) {
     for (int i = 0; i < 3; ++i) body.Append("");
     body.Append("               Depotbilanz:                           Änderung seit " +
                 h.RefDateText() + "                 Bilanz der laufenden Summen:");
@@ -65,8 +65,8 @@ void AppendClosingBlock(const PortfolioHeader& h, ReportLines& body) {
 
 }  // namespace
 
-void PortfolioReport(Portfolio& portfolio, const CurrencyTable& currencies, ReportLines& header,
-                     ReportLines& body) {
+void PortfolioReport(Portfolio& portfolio, const CurrencyTable& currencies, LineSink& header,
+                     LineSink& body) {
     PortfolioHeader& h = portfolio.header;
     AppendReportTitle(header, 62, "Depotausdruck vom ");
     AppendOwnerLines(header, h);
@@ -84,6 +84,9 @@ void PortfolioReport(Portfolio& portfolio, const CurrencyTable& currencies, Repo
     PositionList& positions = portfolio.positions;
     if (positions.Empty()) return;
 
+    // One buffer for every line: the sink copies what it keeps.
+    std::string line;
+    line.reserve(192);
     const Valuation valuation(currencies, h);
     h.SetMarketValue(0.0);
     for (const Position& p : positions.Items()) {
@@ -100,8 +103,7 @@ void PortfolioReport(Portfolio& portfolio, const CurrencyTable& currencies, Repo
             value - refValue + accrued - p.RefAccruedInterest() + p.Income() - p.RefIncome();
         h.SetMarketValue(h.MarketValue() + value + accrued);
 
-        std::string line;
-        line.reserve(140);
+        line.clear();
         AppendFirstColumns(line, p);
         line += ' ';
         AppendRate(line, p.PurchaseRate(), 5);
@@ -121,7 +123,7 @@ void PortfolioReport(Portfolio& portfolio, const CurrencyTable& currencies, Repo
         AppendPadded(line, bond ? p.InterestDateBytes() : "", 8);
         AppendNum(line, p.StopPrice(), 2);
         line += ' ';
-        body.Append(std::move(line));
+        body.Append(line);
 
         line.clear();
         AppendSecondColumns(line, p);
@@ -139,7 +141,7 @@ void PortfolioReport(Portfolio& portfolio, const CurrencyTable& currencies, Repo
         line += "  ";
         AppendPadded(line, p.PurchaseDateBytes(), 8);
         AppendNum(line, p.TargetPrice(), 2);
-        body.Append(std::move(line));
+        body.Append(line);
 
         body.Append("");
     }

@@ -11,11 +11,12 @@
 namespace falbrix {
 
 // Appends the 12 header lines and the body: 3 lines a position, then 11
-// closing lines. Values are today's (the program clock) at the table's
-// rates. Stores the summed MarketValue and the Gain in the header, as the
-// balance does; leaves the list's cursor on the last position. An empty
-// portfolio gives the header only.
-void PortfolioReport(Portfolio& portfolio, const CurrencyTable& currencies, ReportLines& header,
-                     ReportLines& body);
+// closing lines. Every header line comes before the first body line, so
+// both may go to one sink. Values are today's (the program clock) at the
+// table's rates. Stores the summed MarketValue and the Gain in the header,
+// as the balance does; leaves the list's cursor on the last position. An
+// empty portfolio gives the header only.
+void PortfolioReport(Portfolio& portfolio, const CurrencyTable& currencies, LineSink& header,
+                     LineSink& body);
 
 }  // namespace falbrix

@@ -1,5 +1,6 @@
 #include "reports/report_lines.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "data/cp1252.h"
@@ -8,8 +9,41 @@
 
 namespace falbrix {
 
+LineWriter::LineWriter(std::ostream& out, std::size_t blockSize)
+    : out_(out), blockSize_(blockSize > 0 ? blockSize : 1) {
+    block_.reserve(blockSize_ + 256);
+}
+
+LineWriter::~LineWriter() {
+    WriteBlock();
+}
+
+void LineWriter::Append(std::string_view line) {
+    block_ += line;
+    block_ += '\n';
+    if (block_.size() >= blockSize_) WriteBlock();
+}
+
+void LineWriter::WriteBlock() {
+    if (block_.empty()) return;
+    out_.write(block_.data(), static_cast<std::streamsize>(block_.size()));
+    block_.clear();
+}
+
+bool LineWriter::Flush() {
+    WriteBlock();
+    out_.flush();
+    return static_cast<bool>(out_);
+}
+
 void AppendPadded(std::string& out, std::string_view cp1252, std::size_t columns) {
-    out += Utf8FromCp1252(cp1252);
+    // Most texts are plain ASCII, the same bytes in both codes: appended as
+    // they are, without a converted copy for every column of every line.
+    if (std::all_of(cp1252.begin(), cp1252.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        out += cp1252;
+    else
+        out += Utf8FromCp1252(cp1252);
     if (cp1252.size() < columns) out.append(columns - cp1252.size(), ' ');
 }
 
@@ -46,15 +80,15 @@ void AppendRate(std::string& out, double rate, int decimals) {
     AppendNum(out, rate, rate == 1.0 ? 2 : decimals);
 }
 
-void AppendReportTitle(ReportLines& header, int blanks, std::string_view title) {
+void AppendReportTitle(LineSink& header, int blanks, std::string_view title) {
     std::string line(static_cast<std::size_t>(blanks), ' ');
     line += title;
     line += TodayText();
     line += "     Seite:";
-    header.Append(std::move(line));
+    header.Append(line);
 }
 
-void AppendOwnerLines(ReportLines& header, const PortfolioHeader& h) {
+void AppendOwnerLines(LineSink& header, const PortfolioHeader& h) {
     header.Append("     " + h.FirstName() + "  " + h.LastName());
     header.Append("     " + h.Street());
     header.Append("     " + h.PostCode() + "  " + h.Town());

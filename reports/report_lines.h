@@ -3,6 +3,7 @@
 // fixed-pitch font; widths count characters.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +15,18 @@ namespace falbrix {
 
 inline constexpr int kReportHeaderLines = 12;
 
-class ReportLines {
+// Takes a report's lines in order as a builder makes them. The line passed
+// is only valid during the call: builders reuse one buffer for every line.
+class LineSink {
   public:
-    void Append(std::string line) { lines_.push_back(std::move(line)); }
+    virtual ~LineSink() = default;
+    virtual void Append(std::string_view line) = 0;
+};
+
+// Keeps every line, for the print-out, which needs the lines of any page.
+class ReportLines final : public LineSink {
+  public:
+    void Append(std::string_view line) override { lines_.emplace_back(line); }
     int Count() const { return static_cast<int>(lines_.size()); }
     // The line at index, or nullptr when there is none.
     const std::string* Line(int index) const {
@@ -26,6 +36,29 @@ class ReportLines {
 
   private:
     std::vector<std::string> lines_;
+};
+
+// Writes every line and a newline to a stream as it comes, in large blocks,
+// and keeps nothing else: the text of a report without holding the report.
+// The destructor writes what is left; Flush says whether all was written.
+class LineWriter final : public LineSink {
+  public:
+    explicit LineWriter(std::ostream& out, std::size_t blockSize = 64 * 1024);
+    ~LineWriter() override;
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    void Append(std::string_view line) override;
+    // Writes the buffered lines and flushes the stream; false when the
+    // stream failed at any point.
+    bool Flush();
+
+  private:
+    void WriteBlock();
+
+    std::ostream& out_;
+    std::size_t blockSize_;
+    std::string block_;
 };
 
 // The column forms of the reports. pad: a record's text (cp1252 bytes)
@@ -50,7 +83,7 @@ void AppendRate(std::string& out, double rate, int decimals);
 
 // Header line 0: `blanks` blanks, the title, today's date and "     Seite:"
 // (the print-out adds the page number); then the owner's five lines.
-void AppendReportTitle(ReportLines& header, int blanks, std::string_view title);
-void AppendOwnerLines(ReportLines& header, const PortfolioHeader& owner);
+void AppendReportTitle(LineSink& header, int blanks, std::string_view title);
+void AppendOwnerLines(LineSink& header, const PortfolioHeader& owner);
 
 }  // namespace falbrix

@@ -4,8 +4,8 @@
 
 namespace falbrix {
 
-void TransactionReport(const PortfolioHeader& owner, TransactionList& sales, ReportLines& header,
-                       ReportLines& body) {
+void TransactionReport(const PortfolioHeader& owner, TransactionList& sales, LineSink& header,
+                       LineSink& body) {
     AppendReportTitle(header, 57, "Transaktionsausdruck vom ");
     AppendOwnerLines(header, owner);
     header.Append("");
@@ -19,6 +19,9 @@ void TransactionReport(const PortfolioHeader& owner, TransactionList& sales, Rep
     header.Append("");
     header.Append("");
 
+    // One buffer for every line: the sink copies what it keeps.
+    std::string line;
+    line.reserve(192);
     for (const Position& t : sales.Items()) {
         // The cost with the limit fees; the proceeds without the interest
         // received at a bond's sale.
@@ -26,8 +29,7 @@ void TransactionReport(const PortfolioHeader& owner, TransactionList& sales, Rep
         const double proceeds = SaleProceeds(t);
         const double gain = proceeds - cost + t.Income();
 
-        std::string line;
-        line.reserve(144);
+        line.clear();
         AppendFirstColumns(line, t);
         line += "  ";
         AppendRate(line, t.PurchaseRate(), 7);
@@ -42,7 +44,7 @@ void TransactionReport(const PortfolioHeader& owner, TransactionList& sales, Rep
         line.append(11, ' ');
         AppendPadded(line, t.CurrentDateBytes(), 8);
         line.append(12, ' ');
-        body.Append(std::move(line));
+        body.Append(line);
 
         line.clear();
         AppendSecondColumns(line, t);
@@ -61,7 +63,7 @@ void TransactionReport(const PortfolioHeader& owner, TransactionList& sales, Rep
         line.append(11, ' ');
         AppendPadded(line, t.PurchaseDateBytes(), 8);
         line.append(9, ' ');
-        body.Append(std::move(line));
+        body.Append(line);
 
         body.Append("");
     }

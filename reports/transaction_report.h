@@ -9,8 +9,9 @@
 namespace falbrix {
 
 // Appends the 12 header lines and 3 body lines a sold record, in list order;
-// leaves the list's cursor on the last record. Changes no stored value.
-void TransactionReport(const PortfolioHeader& owner, TransactionList& sales, ReportLines& header,
-                       ReportLines& body);
+// every header line comes before the first body line, so both may go to one
+// sink. Leaves the list's cursor on the last record. Changes no stored value.
+void TransactionReport(const PortfolioHeader& owner, TransactionList& sales, LineSink& header,
+                       LineSink& body);
 
 }  // namespace falbrix

@@ -49,28 +49,28 @@ int RunReportCommand(const std::vector<std::string>& args) {
     if (const auto failure = LoadForCli(*options, currencies, content)) return CliFail(*failure);
 
     // The depot report stores its totals in the header; nothing is saved.
-    ReportLines header;
-    ReportLines body;
-    if (kind->second == "depot")
-        PortfolioReport(content.portfolio, currencies, header, body);
-    else
-        TransactionReport(content.portfolio.header, content.transactions, header, body);
+    const auto build = [&](LineSink& header, LineSink& body) {
+        if (kind->second == "depot")
+            PortfolioReport(content.portfolio, currencies, header, body);
+        else
+            TransactionReport(content.portfolio.header, content.transactions, header, body);
+    };
 
     const auto pdf = options->own.find("--pdf");
     if (pdf != options->own.end()) {
+        // The print-out reaches any page, so the lines are kept.
+        ReportLines header;
+        ReportLines body;
+        build(header, body);
         const int pages = WritePdf(pdf->second, options->file, body, header);
         if (pages == 0) return CliFail("cannot write " + pdf->second);
         std::cout << pages << "\n";
         return 0;
     }
-    std::string text;
-    for (const ReportLines* lines : {&header, &body}) {
-        for (const std::string& line : lines->Lines()) {
-            text += line;
-            text += '\n';
-        }
-    }
-    std::cout << text;
+    // The text goes out as it is built: the header first, then the body.
+    LineWriter text(std::cout);
+    build(text, text);
+    if (!text.Flush()) return CliFail("cannot write the report");
     return 0;
 }
 

@@ -1,0 +1,99 @@
+// The printed reports of the largest portfolio as text: built and written
+// in the process, and `falbrix-cli report` as a user runs it, beside `cat`
+// of the same file in the same run.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arithmetic/save_load.h"
+#include "data/clock.h"
+#include "reports/portfolio_report.h"
+#include "reports/transaction_report.h"
+#include "support/largest_portfolio.h"
+
+extern char** environ;
+
+namespace falbrix {
+namespace {
+
+using testing::LargestFile;
+
+// Runs argv with its output to /dev/null; false when it could not run or
+// failed. (Its peak memory is not taken from here: a spawned child's
+// counts the parent's as well; /usr/bin/time -v measures it alone.)
+bool RunToDevNull(std::vector<std::string> argv) {
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void RunEach(benchmark::State& state, const std::vector<std::string>& argv) {
+    for (auto _ : state)
+        if (!RunToDevNull(argv)) state.SkipWithError("the command failed");
+}
+
+// `cat FILE >/dev/null`, process start included: the yardstick.
+void BM_CatLargestFile(benchmark::State& state) {
+    RunEach(state, {"cat", LargestFile()});
+}
+BENCHMARK(BM_CatLargestFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `falbrix-cli check FILE`: the start of the program and the load of the
+// file, which every report pays before its first line.
+void BM_CheckCommand(benchmark::State& state) {
+    RunEach(state, {FALBRIX_CLI, "check", LargestFile()});
+}
+BENCHMARK(BM_CheckCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `falbrix-cli report FILE --kind KIND >/dev/null`: start, load, build, write.
+void BM_ReportCommand(benchmark::State& state, const char* kind) {
+    RunEach(state, {FALBRIX_CLI, "report", LargestFile(), "--kind", kind, "--today", "20.09.93"});
+}
+BENCHMARK_CAPTURE(BM_ReportCommand, depot, "depot")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ReportCommand, transaktionen, "transaktionen")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The report built and written to /dev/null in this process, the file
+// loaded once before.
+void BM_ReportText(benchmark::State& state, bool depot) {
+    const ScopedClock today(std::make_shared<FixedClock>(CalendarDate{20, 9, 1993}));
+    const CurrencyTable currencies = CurrencyTable::Defaults();
+    PortfolioFileContent content;
+    if (!LoadPortfolio(LargestFile(), FileVersion{}.version, currencies, content).ok())
+        std::abort();
+    std::ofstream devNull("/dev/null", std::ios::binary);
+    for (auto _ : state) {
+        LineWriter text(devNull);
+        if (depot)
+            PortfolioReport(content.portfolio, currencies, text, text);
+        else
+            TransactionReport(content.portfolio.header, content.transactions, text, text);
+        if (!text.Flush()) state.SkipWithError("write failed");
+    }
+}
+BENCHMARK_CAPTURE(BM_ReportText, depot, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReportText, transaktionen, false)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace falbrix
+
+BENCHMARK_MAIN();
