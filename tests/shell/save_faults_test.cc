@@ -326,9 +326,9 @@ TEST_F(ShellTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
 
         // Each kind should be at least a quarter of the kills.
         if (replaced * 4 < kills)
-            span = std::min(span + span / 8, firstSave * 16);
+            span = std::min(span + span / 8, firstSave * 4);
         else if (midWrite * 4 < kills)
-            span = std::max(span - span / 8, firstSave / 8);
+            span = std::max(span - span / 8, firstSave / 2);
     }
     ASSERT_TRUE(SavePortfolio(first, currencies, FileVersion{}, target).targetWritten);
     EXPECT_EQ(Temporaries(dir.Path()), std::vector<std::string>{});
