@@ -155,7 +155,7 @@ TEST(QtHostPrinting, SaveAsPdfAsksOnceAndReplacesOnlyAFinishedDocument) {
         EXPECT_EQ(answerer.Seen()[0], "Als PDF speichern");
         EXPECT_EQ(answerer.Seen()[1], "Als PDF speichern: Die Datei " + bericht +
                                           " existiert bereits. Soll sie ersetzt werden?");
-        EXPECT_EQ(filters.value(0), "PDF-Dateien (*.pdf)");
+        EXPECT_EQ(filters.value(0).toStdString(), "PDF-Dateien (*.pdf)");
         if (c.cancel) {
             EXPECT_EQ(answerer.Seen().back(),
                       "Print Error: 'Drei Seiten' not printed. Printing canceled..");
