@@ -2,9 +2,9 @@
 // window: modal runs, message boxes, file dialogs, help, printer, start picture.
 #pragma once
 
-#include <memory>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +35,21 @@ struct MessageSpec {
     friend bool operator==(const MessageSpec&, const MessageSpec&) = default;
 };
 
+// What a save-file dialog is opened for.
+struct SaveFileRequest {
+    std::string caption;
+    std::string proposed;  // a name or a mask
+    // The file type offered first, e.g. "PDF-Dateien (*.pdf)"; empty: the
+    // host offers what fits the proposal.
+    std::string filter;
+    // Appended to a chosen name that does not already end in it (in any
+    // case), before anything else looks at the name.
+    std::string extension;
+    // An existing file is only replaced after "Ja" to a question; "Nein"
+    // opens the dialog again.
+    bool askBeforeReplacing = false;
+};
+
 class Host {
   public:
     virtual ~Host() = default;
@@ -52,8 +67,19 @@ class Host {
     // nullopt when cancelled.
     virtual std::optional<std::string> OpenFileDialog(Window* owner, std::string_view caption,
                                                       std::string_view proposed) = 0;
-    virtual std::optional<std::string> SaveFileDialog(Window* owner, std::string_view caption,
-                                                      std::string_view proposed) = 0;
+    // The host's dialog (ShowSaveFileDialog) until a name is settled: with
+    // the request's extension appended and, when it asks for it, the
+    // question before an existing file is replaced. The question is an
+    // ordinary message box, the same on every host. The path returned is
+    // the one to write.
+    std::optional<std::string> SaveFileDialog(Window* owner, const SaveFileRequest& request);
+    std::optional<std::string> SaveFileDialog(Window* owner, std::string_view caption,
+                                              std::string_view proposed) {
+        SaveFileRequest request;
+        request.caption = caption;
+        request.proposed = proposed;
+        return SaveFileDialog(owner, request);
+    }
 
     // Opens a help file at its contents page.
     virtual void ShowHelp(Window* owner, std::string_view helpFile) = 0;
@@ -102,6 +128,12 @@ class Host {
     // that a button such as Stop acts between two steps. Hosts without user
     // input do nothing.
     virtual void DispatchPending(Window& /*window*/) {}
+
+  protected:
+    // The save-file dialog itself, once; the chosen path as typed, or
+    // nullopt when cancelled.
+    virtual std::optional<std::string> ShowSaveFileDialog(Window* owner,
+                                                          const SaveFileRequest& request) = 0;
 
   private:
     std::deque<std::function<void()>> posted_;

@@ -324,9 +324,8 @@ std::optional<std::string> PlayHost::OpenFileDialog(Window*, std::string_view ca
     return FileDialog(caption);
 }
 
-std::optional<std::string> PlayHost::SaveFileDialog(Window*, std::string_view caption,
-                                                    std::string_view) {
-    return FileDialog(caption);
+std::optional<std::string> PlayHost::ShowSaveFileDialog(Window*, const SaveFileRequest& request) {
+    return FileDialog(request.caption);
 }
 
 std::unique_ptr<PrintDevice> PlayHost::PrinterDevice() {

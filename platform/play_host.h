@@ -10,6 +10,8 @@
 //   {"dialog": "TEMPLATE", "do": [ACTIONS]}                  the next modal dialog
 //   {"message": "ok"|"yes"|"no", "text": "..."}              the next message box
 //   {"file": PATH} or {"file": null}                          the next file dialog
+//     (a save-file dialog that asks before replacing a file shows that
+//     question as the next message box)
 //   {"print": "all"|[FROM, TO]|"pdf"|null, "copies": N}       the next print dialog
 // Actions in a dialog:
 //   {"type": [ID, "text"]} {"press": ID} {"choose": [ID, INDEX]} {"double": ID}
@@ -69,8 +71,6 @@ class PlayHost : public Host {
     Answer MessageBox(Window* owner, const MessageSpec& message) override;
     std::optional<std::string> OpenFileDialog(Window* owner, std::string_view caption,
                                               std::string_view proposed) override;
-    std::optional<std::string> SaveFileDialog(Window* owner, std::string_view caption,
-                                              std::string_view proposed) override;
     void ShowHelp(Window* owner, std::string_view helpFile) override;
     void PrinterSetup(Window* owner) override;
     std::unique_ptr<PrintDevice> PrinterDevice() override;
@@ -85,6 +85,10 @@ class PlayHost : public Host {
 
     // A text as the transcript quotes it: in quotes, with " and \ escaped.
     static std::string Quoted(std::string_view text);
+
+  protected:
+    std::optional<std::string> ShowSaveFileDialog(Window* owner,
+                                                  const SaveFileRequest& request) override;
 
   private:
     enum class StepKind { MainWindow, Dialog, Message, File, Print };

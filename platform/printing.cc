@@ -1,14 +1,19 @@
 #include "platform/printing.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace falbrix::platform {
 
 namespace {
 
-constexpr std::size_t kTitleCharacters = 32;
+// Enough for a report's heading, short enough for one line of the abort dialog.
+constexpr std::size_t kTitleCharacters = 64;
 // The range of a print-out that cannot tell its page count: until it has no next page.
 constexpr int kOpenEnd = 32767;
 
@@ -23,18 +28,36 @@ std::string_view CutCharacters(std::string_view text, std::size_t characters) {
 }
 
 // Prints on a device whose parameters the print-out has, under the abort
-// dialog, and reports a failure once the owner is enabled again.
-bool PrintDocument(Host& host, Window* owner, Printout& printout, PrintDevice& device, int first,
-                   int last, int copies) {
-    PrintOutcome outcome;
-    {
-        const auto abortDialog =
-            host.ShowAbortDialog(owner, printout.Title(), device.Name(), device.Port());
-        outcome = PrintPages(printout, device, first, last, copies, abortDialog.get());
-    }
-    if (outcome.failure == PrintFailure::None) return true;
-    host.MessageBox(owner, PrintErrorMessage(printout.Title(), outcome.failure));
+// dialog, which names the device's port unless `port` says otherwise.
+PrintOutcome PrintUnderAbortDialog(Host& host, Window* owner, Printout& printout,
+                                   PrintDevice& device, int first, int last, int copies,
+                                   std::string_view port = {}) {
+    const auto abortDialog = host.ShowAbortDialog(owner, printout.Title(), device.Name(),
+                                                  port.empty() ? device.Port() : port);
+    return PrintPages(printout, device, first, last, copies, abortDialog.get());
+}
+
+// Reports a failure once the owner is enabled again (the abort dialog gone).
+bool Reported(Host& host, Window* owner, const Printout& printout, PrintFailure failure) {
+    if (failure == PrintFailure::None) return true;
+    host.MessageBox(owner, PrintErrorMessage(printout.Title(), failure));
     return false;
+}
+
+// An empty file beside target that no one else uses, hidden; nullopt when
+// the folder takes none.
+std::optional<std::string> ReserveTemporary(const std::string& target) {
+    std::filesystem::path pattern(target);
+    pattern.replace_filename("." + pattern.filename().string() + ".XXXXXX");
+    std::string name = pattern.string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return std::nullopt;
+    // mkstemp makes the file private; the PDF gets what any new file gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    return name;
 }
 
 // Gives the print-out the device and its page; the pages it counts, or an
@@ -46,8 +69,7 @@ int PagesOn(Printout& printout, PrintDevice& device) {
 }
 
 bool NoDevice(Host& host, Window* owner, const Printout& printout) {
-    host.MessageBox(owner, PrintErrorMessage(printout.Title(), PrintFailure::Error));
-    return false;
+    return Reported(host, owner, printout, PrintFailure::Error);
 }
 
 }  // namespace
@@ -103,20 +125,38 @@ bool Print(Host& host, Window* owner, Printout& printout, std::string_view pdfPr
     const int pages = PagesOn(printout, *device);
     const int first = choice->allPages ? 1 : choice->fromPage;
     const int last = choice->allPages ? pages : choice->toPage;
-    return PrintDocument(host, owner, printout, *device, first, last, choice->copies);
+    const PrintOutcome outcome =
+        PrintUnderAbortDialog(host, owner, printout, *device, first, last, choice->copies);
+    return Reported(host, owner, printout, outcome.failure);
 }
 
 bool SaveAsPdf(Host& host, Window* owner, Printout& printout, std::string_view proposal) {
-    const auto chosen = host.SaveFileDialog(owner, "Als PDF speichern", proposal);
+    const auto chosen =
+        host.SaveFileDialog(owner, SaveFileRequest{.caption = "Als PDF speichern",
+                                                   .proposed = std::string(proposal),
+                                                   .filter = "PDF-Dateien (*.pdf)",
+                                                   .extension = ".pdf",
+                                                   .askBeforeReplacing = true});
     if (!chosen) return false;
-    std::filesystem::path path(*chosen);
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    if (extension != ".pdf") path.replace_extension(".pdf");
-    const auto device = host.PdfDevice(path.string());
-    if (!device) return NoDevice(host, owner, printout);
-    return PrintDocument(host, owner, printout, *device, 1, PagesOn(printout, *device), 1);
+    // The document goes into a file of its own in the same folder, which
+    // replaces the chosen one only once it is complete: a cancel or a
+    // failure leaves a file that was there as it was.
+    const auto temporary = ReserveTemporary(*chosen);
+    if (!temporary) return NoDevice(host, owner, printout);
+    auto device = host.PdfDevice(*temporary);
+    PrintFailure failure = PrintFailure::Error;
+    if (device)
+        failure = PrintUnderAbortDialog(host, owner, printout, *device, 1,
+                                        PagesOn(printout, *device), 1, *chosen)
+                      .failure;
+    device.reset();  // the file is closed before it is renamed
+    std::error_code ec;
+    if (failure == PrintFailure::None) {
+        std::filesystem::rename(*temporary, *chosen, ec);
+        if (ec) failure = PrintFailure::Error;
+    }
+    if (failure != PrintFailure::None) std::filesystem::remove(*temporary, ec);
+    return Reported(host, owner, printout, failure);
 }
 
 }  // namespace falbrix::platform

@@ -15,7 +15,7 @@ namespace falbrix::platform {
 // HasNextPage as it goes along.
 class Printout {
   public:
-    // The job title keeps at most the first 32 characters of title.
+    // The job title keeps at most the first 64 characters of title.
     explicit Printout(std::string_view title);
     virtual ~Printout() = default;
     Printout(const Printout&) = delete;

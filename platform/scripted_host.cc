@@ -1,5 +1,7 @@
 #include "platform/scripted_host.h"
 
+#include <fstream>
+
 namespace falbrix::platform {
 
 std::string DescribeMessage(const MessageSpec& m) {
@@ -221,9 +223,9 @@ std::optional<std::string> ScriptedHost::OpenFileDialog(Window*, std::string_vie
     return FileDialog(false, caption, proposed);
 }
 
-std::optional<std::string> ScriptedHost::SaveFileDialog(Window*, std::string_view caption,
-                                                        std::string_view proposed) {
-    return FileDialog(true, caption, proposed);
+std::optional<std::string> ScriptedHost::ShowSaveFileDialog(Window*,
+                                                            const SaveFileRequest& request) {
+    return FileDialog(true, request.caption, request.proposed);
 }
 
 void ScriptedHost::ShowHelp(Window*, std::string_view helpFile) {
@@ -245,9 +247,30 @@ void ScriptedHost::PrinterSetup(Window*) {
     steps_.pop_front();
 }
 
-std::unique_ptr<PrintDevice> ScriptedHost::NewDevice(std::string target, std::string name,
-                                                     std::string port) {
-    auto device = std::make_unique<RecordingDevice>(printerPage_, std::move(name), std::move(port));
+namespace {
+
+// A PDF file of the scripted host: what is recorded, and on disk the texts
+// of its pages once the document has ended.
+class ScriptedPdfDevice : public RecordingDevice {
+  public:
+    ScriptedPdfDevice(PageGeometry geometry, std::string path)
+        : RecordingDevice(geometry, "PDF", path), path_(std::move(path)) {}
+    bool EndDocument() override {
+        if (!RecordingDevice::EndDocument()) return false;
+        std::ofstream file(path_, std::ios::binary | std::ios::trunc);
+        for (const RecordedPage& page : Document().pages)
+            for (const RecordedText& text : page.texts) file << text.text << '\n';
+        return static_cast<bool>(file.flush());
+    }
+
+  private:
+    std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<PrintDevice> ScriptedHost::Handed(std::string target,
+                                                  std::unique_ptr<RecordingDevice> device) {
     if (failDevices_) device->FailToBegin();
     documents_.push_back({std::move(target), device->SharedDocument()});
     return device;
@@ -256,7 +279,8 @@ std::unique_ptr<PrintDevice> ScriptedHost::NewDevice(std::string target, std::st
 std::unique_ptr<PrintDevice> ScriptedHost::PrinterDevice() {
     log_.push_back("printer device");
     if (!hasPrinter_) return nullptr;
-    return NewDevice("printer", "Skript-Drucker", "LPT1:");
+    return Handed("printer",
+                  std::make_unique<RecordingDevice>(printerPage_, "Skript-Drucker", "LPT1:"));
 }
 
 std::optional<PrintChoice> ScriptedHost::PrintDialog(Window*, int pageCount) {
@@ -276,7 +300,8 @@ std::optional<PrintChoice> ScriptedHost::PrintDialog(Window*, int pageCount) {
 
 std::unique_ptr<PrintDevice> ScriptedHost::PdfDevice(std::string_view path) {
     log_.push_back("pdf device: " + std::string(path));
-    return NewDevice(std::string(path), "PDF", std::string(path));
+    return Handed(std::string(path),
+                  std::make_unique<ScriptedPdfDevice>(printerPage_, std::string(path)));
 }
 
 namespace {

@@ -63,7 +63,9 @@ class ScriptedHost : public Host {
     void ExpectPrintDialog(int pageCount, std::optional<PrintChoice> choice);
 
     // The printer's page; a PDF file gets the same. Documents are recorded
-    // (Documents()), printed ones and PDF files alike.
+    // (Documents()), printed ones and PDF files alike; a PDF device also
+    // writes its file when the document ends, with the texts of its pages,
+    // one per line.
     void SetPrinterPage(PageGeometry geometry) { printerPage_ = geometry; }
     // The host has no printer at all (PrinterDevice answers nullptr).
     void RemovePrinter() { hasPrinter_ = false; }
@@ -90,8 +92,6 @@ class ScriptedHost : public Host {
     Answer MessageBox(Window* owner, const MessageSpec& message) override;
     std::optional<std::string> OpenFileDialog(Window* owner, std::string_view caption,
                                               std::string_view proposed) override;
-    std::optional<std::string> SaveFileDialog(Window* owner, std::string_view caption,
-                                              std::string_view proposed) override;
     void ShowHelp(Window* owner, std::string_view helpFile) override;
     void PrinterSetup(Window* owner) override;
     void ShowStartPicture(Window& over, std::string_view picture, int milliseconds) override;
@@ -117,6 +117,10 @@ class ScriptedHost : public Host {
     };
     // Every document a device was handed out for, in order.
     const std::vector<PrintedDocument>& Documents() const { return documents_; }
+
+  protected:
+    std::optional<std::string> ShowSaveFileDialog(Window* owner,
+                                                  const SaveFileRequest& request) override;
 
   private:
     struct DialogStep {
@@ -163,7 +167,9 @@ class ScriptedHost : public Host {
     std::vector<MessageSpec> messages_;
     std::vector<std::pair<std::string, int>> startPictures_;
     std::vector<std::string> fileProposals_;
-    std::unique_ptr<PrintDevice> NewDevice(std::string target, std::string name, std::string port);
+    // Records the document of a device handed out for target.
+    std::unique_ptr<PrintDevice> Handed(std::string target,
+                                        std::unique_ptr<RecordingDevice> device);
 
     PageGeometry printerPage_;
     bool hasPrinter_ = true;

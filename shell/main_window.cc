@@ -199,6 +199,16 @@ bool MainWindow::CanClose() {
     return !modified_ || ConfirmDiscard("Wollen Sie das Programm trotzdem beenden?");
 }
 
+// Two windows on one file would overwrite each other's work at the second
+// save. The file this window holds asks nothing.
+bool MainWindow::DespiteOtherWindow(const std::string& path, const char* verb, FileLock& lock) {
+    if (lock_.Holds(path) || lock.Acquire(path) != FileLock::Result::kHeldElsewhere) return true;
+    return Message("Die Datei " + path +
+                       " ist bereits in einem anderen Falbrix-Fenster geöffnet. " + "Trotzdem " +
+                       verb + "?",
+                   "Datei bereits geöffnet", Icon::Question, Buttons::YesNo) == Answer::Yes;
+}
+
 void MainWindow::ResetPortfolio() {
     state_.data.content = PortfolioFileContent{};
 }
@@ -224,13 +234,8 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return refuse("Die angegebene Datei existiert nicht !!!", "Datei-Fehler");
-    // Two windows on one file would overwrite each other's work at the
-    // second save. Reloading the file this window holds asks nothing.
     FileLock lock;
-    if (!lock_.Holds(path) && lock.Acquire(path) == FileLock::Result::kHeldElsewhere &&
-        Message("Die Datei " + path +
-                    " ist bereits in einem anderen Falbrix-Fenster geöffnet. Trotzdem öffnen?",
-                "Datei bereits geöffnet", Icon::Question, Buttons::YesNo) != Answer::Yes) {
+    if (!DespiteOtherWindow(path, "öffnen", lock)) {
         fileName_ = previousName;
         return;
     }
@@ -276,6 +281,9 @@ void MainWindow::Save() {
     if (!chosen) return;
     std::filesystem::path target(*chosen);
     if (!HasPortfolioExtension(target)) target.replace_extension(".fbq");
+    FileLock probe;
+    if (!DespiteOtherWindow(target.string(), "speichern", probe)) return;
+    probe.Release();  // the window's own lock is taken on the file the save leaves
     if (!SavePortfolio(state_.data.content, state_.data.currencies, state_.data.fileVersion,
                        target.string())
              .targetWritten) {

@@ -104,6 +104,10 @@ class MainWindow : public platform::Window {
     // Replaces the portfolio with a new empty one.
     void ResetPortfolio();
     bool ConfirmDiscard(const char* question);
+    // Whether a load or save of path (`verb`: "öffnen", "speichern") goes on
+    // when another Falbrix window holds the file: the user is asked. lock
+    // takes the file when no one held it.
+    bool DespiteOtherWindow(const std::string& path, const char* verb, FileLock& lock);
 
     ProgramState& state_;
     int viewMode_ = 0;

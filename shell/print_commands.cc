@@ -2,6 +2,7 @@
 // transaction report, printed or saved as PDF.
 #include <filesystem>
 
+#include "data/dates.h"
 #include "platform/printing.h"
 #include "reports/portfolio_report.h"
 #include "reports/report_printout.h"
@@ -37,7 +38,8 @@ void MainWindow::PrintReport(ReportKind kind, bool toPdf) {
                           header, body);
         name = "Transaktionsausdruck";
     }
-    ReportPrintout printout(fileName_, body, header);
+    // The job and the PDF are named as the report's heading reads.
+    ReportPrintout printout(std::string(name) + " vom " + TodayText(), body, header);
     const std::string proposal = PdfProposal(fileName_, name);
     if (toPdf)
         platform::SaveAsPdf(host(), this, printout, proposal);

@@ -215,7 +215,7 @@ Answer QtHost::MessageBox(Window* owner, const MessageSpec& message) {
 }
 
 std::optional<std::string> QtHost::FileDialog(bool save, Window* owner, std::string_view caption,
-                                              std::string_view proposed) {
+                                              std::string_view proposed, std::string_view filter) {
     const QString text = Q(proposed);
     const QFileInfo info(QDir::current(), text);  // relative to the working directory
     const QString name = info.fileName();
@@ -224,13 +224,16 @@ std::optional<std::string> QtHost::FileDialog(bool save, Window* owner, std::str
     QFileDialog dialog(OwnerWidget(owner), Q(caption));
     // Qt's own dialog: the same on every desktop, and in the program's German.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // The program checks the chosen name itself (extension, existence) and
-    // saves over its own file without asking.
+    // The program checks the chosen name itself (extension, existence); the
+    // question before replacing a file is the one every host shares
+    // (Host::SaveFileDialog), so Qt must not ask a second time.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     QStringList filters;
-    if (QFileInfo(name).suffix().compare("fbq", Qt::CaseInsensitive) == 0)
+    if (!filter.empty())
+        filters << Q(filter);
+    else if (QFileInfo(name).suffix().compare("fbq", Qt::CaseInsensitive) == 0)
         filters << "Depot-Dateien (*.fbq)";
     else if (mask)
         filters << "Dateien (" + name + ")";
@@ -246,12 +249,12 @@ std::optional<std::string> QtHost::FileDialog(bool save, Window* owner, std::str
 
 std::optional<std::string> QtHost::OpenFileDialog(Window* owner, std::string_view caption,
                                                   std::string_view proposed) {
-    return FileDialog(false, owner, caption, proposed);
+    return FileDialog(false, owner, caption, proposed, {});
 }
 
-std::optional<std::string> QtHost::SaveFileDialog(Window* owner, std::string_view caption,
-                                                  std::string_view proposed) {
-    return FileDialog(true, owner, caption, proposed);
+std::optional<std::string> QtHost::ShowSaveFileDialog(Window* owner,
+                                                      const SaveFileRequest& request) {
+    return FileDialog(true, owner, request.caption, request.proposed, request.filter);
 }
 
 void QtHost::ShowHelp(Window*, std::string_view helpFile) {

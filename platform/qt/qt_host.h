@@ -36,8 +36,6 @@ class QtHost : public Host {
     Answer MessageBox(Window* owner, const MessageSpec& message) override;
     std::optional<std::string> OpenFileDialog(Window* owner, std::string_view caption,
                                               std::string_view proposed) override;
-    std::optional<std::string> SaveFileDialog(Window* owner, std::string_view caption,
-                                              std::string_view proposed) override;
     void ShowHelp(Window* owner, std::string_view helpFile) override;
     void PrinterSetup(Window* owner) override;
     // Printing (print_dialogs.cc): the one printer, Qt's print dialog with
@@ -79,10 +77,14 @@ class QtHost : public Host {
     void Register(const Window& window, WindowView* view) { views_[&window] = view; }
     void Unregister(const Window& window) { views_.erase(&window); }
 
+  protected:
+    std::optional<std::string> ShowSaveFileDialog(Window* owner,
+                                                  const SaveFileRequest& request) override;
+
   private:
     QWidget* OwnerWidget(const Window* owner) const;
     std::optional<std::string> FileDialog(bool save, Window* owner, std::string_view caption,
-                                          std::string_view proposed);
+                                          std::string_view proposed, std::string_view filter);
 
     MessageHandler messageHandler_;
     std::map<const Window*, WindowView*> views_;

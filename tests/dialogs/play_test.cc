@@ -1,6 +1,7 @@
 // falbrix-cli play: macro scripts on the program's real windows, end to end.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "data/currency_table.h"
@@ -153,6 +154,9 @@ TEST_F(PlayTest, PrintingAndPdfFiles) {
       {"button": 34}, {"print": [1, 1], "copies": 2},
       {"menu": 404}, {"file": "umsatz"},
       {"menu": 403}, {"print": "pdf"}, {"file": "umsatz2.pdf"},
+      {"menu": 404}, {"file": "umsatz"},
+      {"message": "no", "text": "Die Datei umsatz.pdf existiert bereits. Soll sie ersetzt werden?"},
+      {"file": "umsatz2.pdf"}, {"message": "yes"},
       {"menu": 304}, {"print": null},
       {"menu": 304}, {"print": [2, 9]}
     ])";
@@ -164,6 +168,12 @@ TEST_F(PlayTest, PrintingAndPdfFiles) {
               "file Als PDF speichern\n"
               "print 1\n"
               "file Als PDF speichern\n"
+              "file Als PDF speichern\n"
+              "message Als PDF speichern (question): Die Datei umsatz.pdf existiert bereits. "
+              "Soll sie ersetzt werden?\n"
+              "file Als PDF speichern\n"
+              "message Als PDF speichern (question): Die Datei umsatz2.pdf existiert bereits. "
+              "Soll sie ersetzt werden?\n"
               "print 1\n"
               "print 1\n");
     EXPECT_NE(r.err.find("the print dialog offers pages 1 to 1, not [2,9]"), std::string::npos)
@@ -176,6 +186,16 @@ TEST_F(PlayTest, PrintingAndPdfFiles) {
     EXPECT_NE(pages("umsatz2.pdf"), std::string::npos);
     EXPECT_NE(RunTool("pdftotext", dir_, "umsatz.pdf -").out.find("Transaktionsausdruck"),
               std::string::npos);
+    // The documents are titled as their headings read.
+    const auto title = [this](const char* pdf) {
+        const std::string info = RunTool("pdfinfo", dir_, pdf).out;
+        const auto at = info.find("Title:");
+        return at == std::string::npos ? info : info.substr(at, info.find('\n', at) - at);
+    };
+    EXPECT_EQ(title("d.pdf"), "Title:           Depotausdruck vom 16.12.26");
+    EXPECT_EQ(title("umsatz2.pdf"), "Title:           Transaktionsausdruck vom 16.12.26");
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
 
     // Without --printer there is none: the print fails with its message.
     std::ofstream(dir_.File("script.json")) << R"([{"button": 34}, {"message": "ok"}])";

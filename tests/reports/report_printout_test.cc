@@ -264,15 +264,17 @@ TEST(ReportPrintout, ADeviceThatFailsPrintsNothing) {
     EXPECT_TRUE(device.Document().pages.empty());
 }
 
-TEST(ReportPrintout, TheJobTitleKeepsThirtyTwoCharacters) {
+TEST(ReportPrintout, TheJobTitleKeepsSixtyFourCharacters) {
     ReportLines none;
-    EXPECT_EQ(ReportPrintout("/home/erika/depots/mustermann-1993.fbq", none, none).Title(),
-              "/home/erika/depots/mustermann-19");
-    EXPECT_EQ(ReportPrintout(std::string(40, 'x') + "ä", none, none).Title(), std::string(32, 'x'));
-    EXPECT_EQ(ReportPrintout("/tmp/" + std::string(30, 'u') + "ü", none, none).Title().size(),
-              5u + 27u);
-    EXPECT_EQ(ReportPrintout("Ä" + std::string(40, 'x'), none, none).Title(),
-              "Ä" + std::string(31, 'x'));
+    // The longer of the two report headings fits whole.
+    EXPECT_EQ(ReportPrintout("Transaktionsausdruck vom 16.12.26", none, none).Title(),
+              "Transaktionsausdruck vom 16.12.26");
+    EXPECT_EQ(ReportPrintout(std::string(70, 'x') + "ä", none, none).Title(), std::string(64, 'x'));
+    // Characters, not bytes: a cut never splits one.
+    EXPECT_EQ(ReportPrintout(std::string(62, 'u') + "üüü", none, none).Title(),
+              std::string(62, 'u') + "üü");
+    EXPECT_EQ(ReportPrintout("Ä" + std::string(70, 'x'), none, none).Title(),
+              "Ä" + std::string(63, 'x'));
 }
 
 }  // namespace

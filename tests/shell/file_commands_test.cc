@@ -4,6 +4,7 @@
 #include "data/file_io.h"
 #include "shell_fixture.h"
 #include "support/child_process.h"
+#include "support/run_tool.h"
 
 namespace falbrix::testing {
 namespace {
@@ -191,6 +192,36 @@ TEST_F(ShellTest, AFileOpenInAnotherFalbrixAsksBeforeLoading) {
     host_.ExpectSaveFile("Datei speichern als...", path);
     host_.ExpectOpenFile("Datei öffnen", path);
     Run();
+}
+
+// Save-as onto a file another Falbrix holds asks as loading it does; Nein
+// writes nothing and the window keeps its own file.
+TEST_F(ShellTest, SaveAsOntoAFileOpenInAnotherFalbrixAsks) {
+    const std::string mine = WriteDepot("depot.fbq", ThreeShares());
+    const std::string theirs = WriteDepot("anderes.fbq", PortfolioFileContent{});
+    const std::string before = Slurp(theirs);
+    const platform::MessageSpec saveAnyway =
+        Question("Die Datei " + theirs +
+                     " ist bereits in einem anderen Falbrix-Fenster geöffnet. Trotzdem speichern?",
+                 "Datei bereits geöffnet");
+    LockHolder other(theirs);
+    ASSERT_TRUE(other.Locked());
+    ExpectMainWindow()
+        .Press(21)  // the file this window holds: nothing asked
+        .Press(21)  // Nein, the name given with another extension
+        .Check(ShowsFile(mine))
+        .Check([&](Window&) { EXPECT_EQ(Slurp(theirs), before); })
+        .Press(21)  // Ja
+        .Check(ShowsFile(theirs));
+    host_.ExpectSaveFile("Datei speichern als...", mine);
+    host_.ExpectSaveFile("Datei speichern als...", dir_.File("anderes.txt"));
+    host_.ExpectMessage(saveAnyway, Answer::No);
+    host_.ExpectSaveFile("Datei speichern als...", theirs);
+    host_.ExpectMessage(saveAnyway, Answer::Yes);
+    Run({mine});
+    PortfolioFileContent saved;
+    ASSERT_TRUE(ReadPortfolioFile(theirs, 1, saved).ok());
+    EXPECT_EQ(saved.portfolio.positions.Count(), 3);
 }
 
 TEST_F(ShellTest, NewPortfolio) {

@@ -5,12 +5,16 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/printing.h"
 #include "platform/qt/qt_host.h"
@@ -105,6 +109,66 @@ TEST(QtPrintDevice, ACancelledPdfIsRemovedAndAnUnwritableOneFails) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
     QtPrintDevice unwritable(QString::fromStdString(dir.File("fehlt/x.pdf")));
     EXPECT_FALSE(unwritable.BeginDocument("t"));
+}
+
+// A print-out slow enough for the user to reach the abort dialog between
+// two pages.
+class SlowPages : public ThreePages {
+  public:
+    void PrintPage(int page) override {
+        ThreePages::PrintPage(page);
+        QTest::qWait(50);
+    }
+};
+
+// "Als PDF speichern" onto an existing PDF on the Qt host: the one question
+// (Qt asks none of its own), then the document; cancelled, it leaves the
+// file that was there, and either way nothing of its own is left beside it.
+TEST(QtHostPrinting, SaveAsPdfAsksOnceAndReplacesOnlyAFinishedDocument) {
+    TempDir dir;
+    const std::string bericht = dir.File("Bericht.pdf");
+    struct Case {
+        const char* what;
+        bool cancel;
+    };
+    for (const Case& c : {Case{"cancelled in the abort dialog", true}, Case{"printed", false}}) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(bericht, std::ios::binary | std::ios::trunc) << "alt";
+        QStringList filters;
+        ModalAnswerer answerer([&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                filters = dialog->nameFilters();
+                dialog->selectFile("Bericht.pdf");
+                static_cast<QDialog*>(dialog)->accept();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                // The question is answered Ja, the failure message OK.
+                ClickBoxButton(box->text().startsWith("Die Datei") ? "&Ja" : "")(modal);
+            } else if (modal->objectName() == "abortDialog" && c.cancel) {
+                modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+            }
+        });
+        QtHost host;
+        SlowPages printout;
+        const bool saved = platform::SaveAsPdf(host, nullptr, printout, dir.File("vorschlag.pdf"));
+        EXPECT_EQ(saved, !c.cancel);
+        ASSERT_GE(answerer.Seen().size(), 2u);
+        EXPECT_EQ(answerer.Seen()[0], "Als PDF speichern");
+        EXPECT_EQ(answerer.Seen()[1], "Als PDF speichern: Die Datei " + bericht +
+                                          " existiert bereits. Soll sie ersetzt werden?");
+        EXPECT_EQ(filters.value(0).toStdString(), "PDF-Dateien (*.pdf)");
+        if (c.cancel) {
+            EXPECT_EQ(answerer.Seen().back(),
+                      "Print Error: 'Drei Seiten' not printed. Printing canceled..");
+            EXPECT_EQ(Slurp(bericht), "alt");
+        } else {
+            const ToolResult info = RunTool("pdfinfo", dir, "'" + bericht + "'");
+            EXPECT_NE(info.out.find("Title:           Drei Seiten\n"), std::string::npos)
+                << info.out << info.err;
+            EXPECT_NE(info.out.find("Pages:           3\n"), std::string::npos) << info.out;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
 }
 
 // Finds the print dialog among the modal widgets and acts on it.
