@@ -107,7 +107,8 @@ SaleBalance SaleBalanceOf(const Position& s) {
     return b;
 }
 
-void BookNewPrice(Position& r, double typed, const PortfolioHeader& header) {
+void BookNewPrice(Position& r, double typed, const PortfolioHeader& header,
+                  const std::string& date) {
     r.SetRefPrice(r.CurrentPrice());
     r.SetCurrentPrice(typed);
     // Compared as stored, so that a price equal to the high or low leaves it.
@@ -116,11 +117,11 @@ void BookNewPrice(Position& r, double typed, const PortfolioHeader& header) {
     if (stop > r.StopPrice()) r.SetStopPrice(stop);
     if (p > r.HighPrice()) {
         r.SetHighPrice(p);
-        r.SetHighDate(TodayText());
+        r.SetHighDate(date);
     }
     if (p < r.LowPrice()) {
         r.SetLowPrice(p);
-        r.SetLowDate(TodayText());
+        r.SetLowDate(date);
     }
 }
 

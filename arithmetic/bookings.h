@@ -6,6 +6,8 @@
 // bond kinds 2 and 3 take the price in percent.
 #pragma once
 
+#include <string>
+
 #include "data/currency_table.h"
 #include "data/portfolio.h"
 
@@ -53,10 +55,11 @@ struct SaleBalance {
 };
 SaleBalance SaleBalanceOf(const Position& s);
 
-// A new current price p for r: the old one becomes the reference price, the
-// stop price rises to the stop-loss factor of r's kind times p (never
-// falls), and a new high or low takes today's date.
-void BookNewPrice(Position& r, double p, const PortfolioHeader& header);
+// A new current price p for r on the day `date` (TT.MM.JJ): the old one
+// becomes the reference price, the stop price rises to the stop-loss factor
+// of r's kind times p (never falls), and a new high or low takes that date.
+// The price walk passes today; an import passes the date of its row.
+void BookNewPrice(Position& r, double p, const PortfolioHeader& header, const std::string& date);
 
 // Income of a position after its purchase, each booked into the position r
 // and the header:

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "arithmetic/access_code.h"
 #include "arithmetic/totals.h"
 #include "data/portfolio_file.h"
 
@@ -22,14 +23,53 @@ SaveResult SavePortfolio(const PortfolioFileContent& content, const CurrencyTabl
     return result;
 }
 
+namespace {
+
+// After the read: the code, then the preparation for today.
+OpenResult Admit(ReadStatus status, const OpenRequest& request, PortfolioFileContent& fresh,
+                 PortfolioFileContent& loaded) {
+    OpenResult result;
+    result.status = std::move(status);
+    if (!result.status.ok()) return result;
+    const PortfolioHeader& header = fresh.portfolio.header;
+    if (request.codes && IsProtected(header)) {
+        std::string code = request.codes->Code().value_or(std::string(kDefaultAccessCode));
+        const CodeCheck check = CheckAccessCode(code, header.AccessCodeBytes());
+        WipeCode(code);
+        if (check == CodeCheck::Unavailable) {
+            result.outcome = OpenOutcome::kCodeUnavailable;
+            return result;
+        }
+        if (check == CodeCheck::Failed) {
+            result.outcome = OpenOutcome::kWrongCode;
+            return result;
+        }
+    }
+    PrepareLoadedPortfolio(fresh.portfolio, request.currencies);
+    loaded = std::move(fresh);
+    result.outcome = OpenOutcome::kOpened;
+    return result;
+}
+
+}  // namespace
+
+OpenResult OpenPortfolio(const std::string& path, const OpenRequest& request,
+                         PortfolioFileContent& loaded) {
+    PortfolioFileContent fresh;
+    ReadStatus status = ReadPortfolioFile(path, request.dataVersion, fresh);
+    return Admit(std::move(status), request, fresh, loaded);
+}
+
+OpenResult OpenPortfolioImage(std::span<const std::uint8_t> image, const OpenRequest& request,
+                              PortfolioFileContent& loaded) {
+    PortfolioFileContent fresh;
+    ReadStatus status = DecodePortfolioFile(image, request.dataVersion, fresh);
+    return Admit(std::move(status), request, fresh, loaded);
+}
+
 ReadStatus LoadPortfolio(const std::string& path, std::int16_t dataVersion,
                          const CurrencyTable& currencies, PortfolioFileContent& loaded) {
-    PortfolioFileContent fresh;
-    ReadStatus status = ReadPortfolioFile(path, dataVersion, fresh);
-    if (!status.ok()) return status;
-    PrepareLoadedPortfolio(fresh.portfolio, currencies);
-    loaded = std::move(fresh);
-    return status;
+    return OpenPortfolio(path, {dataVersion, currencies, nullptr}, loaded).status;
 }
 
 }  // namespace falbrix

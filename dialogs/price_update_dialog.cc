@@ -1,6 +1,7 @@
 #include "dialogs/price_update_dialog.h"
 
 #include "arithmetic/bookings.h"
+#include "data/dates.h"
 #include "data/numbers.h"
 
 namespace falbrix::dialogs {
@@ -26,7 +27,7 @@ void PriceUpdateDialog::Ok() {
     // must meet a twin of equal kind and title exactly once, which a Put
     // (moving the record behind its twins) would break.
     Position& r = portfolio_.positions.MutableAt(portfolio_.positions.Current());
-    BookNewPrice(r, price, portfolio_.header);
+    BookNewPrice(r, price, portfolio_.header, TodayText());
     EndDialog(platform::kIdOk);
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "arithmetic/save_load.h"
 #include "arithmetic/totals.h"
 #include "data/clock.h"
 #include "data/currency_table.h"
@@ -84,8 +85,7 @@ std::string LoadPathTarget(std::span<const std::uint8_t> input) {
     FixToday();
     static const CurrencyTable currencies = CurrencyTable::Defaults();
     PortfolioFileContent content;
-    if (!DecodePortfolioFile(input, 1, content).ok()) return {};
-    PrepareLoadedPortfolio(content.portfolio, currencies);
+    if (!OpenPortfolioImage(input, {1, currencies, nullptr}, content).ok()) return {};
 
     // The balance and the transaction balance, as their dialogs compute them.
     PortfolioFileContent shown = content;

@@ -1,45 +1,13 @@
-// The access code that protects a portfolio when it is loaded.
-//
-// A code is kept in the header's 11-byte AccessCode field. New codes are
-// stored as a salted Argon2id hash: the marker byte 0x01, three salt bytes
-// (1..255) and six hash bytes without a zero byte. Files from before keep
-// their old form (each byte plus its index) and are still checked that way.
-// The default text "qomzu" means "no code".
+// The dialog that asks for a portfolio's access code. The code's stored
+// forms and their check live in arithmetic/access_code.h.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
 
+#include "arithmetic/access_code.h"
 #include "platform/window.h"
 
 namespace falbrix::shell {
-
-inline constexpr std::string_view kNoAccessCode = "qomzu";
-
-// The stored form of a newly entered code (cp1252 bytes of what was typed).
-// The default text stays as it is: it removes the code. nullopt when the
-// code cannot be hashed (the library does not start, or runs out of memory);
-// nothing here throws.
-std::optional<std::string> StoredAccessCode(std::string_view typed);
-
-enum class CodeCheck { Passed, Failed, Unavailable };
-
-// Whether the typed code (cp1252 bytes) matches the stored form, new or old;
-// Unavailable when a hashed code cannot be checked.
-CodeCheck CheckAccessCode(std::string_view typed, std::string_view stored);
-inline bool AccessCodeMatches(std::string_view typed, std::string_view stored) {
-    return CheckAccessCode(typed, stored) == CodeCheck::Passed;
-}
-
-// For tests: every hash fails from now on, as when the library cannot work.
-void SetHashFailureForTesting(bool fail);
-
-// The old, reversible form: byte i becomes byte + i (mod 256); zero stays.
-std::string LegacyTransform(std::string_view typed);
-
-// Wipes a typed code from memory once it is no longer needed.
-void WipeCode(std::string& code);
 
 // The dialog PASSW: a prompt and one password field of at most 10 characters.
 // OK takes the typed code; any other way out leaves the default "qomzu".

@@ -239,21 +239,32 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
         fileName_ = previousName;
         return;
     }
-    PortfolioFileContent loaded;
-    if (!ReadPortfolioFile(path, state_.data.settings.DataVersion, loaded).ok())
-        return refuse("Achtung, die angegebene Datei ist mit der Version 1.0 nicht kompatibel !",
-                      "Dateifehler");
+    // The code is asked with PASSW, after the file was read.
+    class AskedCode : public CodeSource {
+      public:
+        explicit AskedCode(MainWindow& window) : window_(window) {}
+        std::optional<std::string> Code() override {
+            return AskAccessCode(window_.host(), &window_, "Bitte geben Sie das Passwort ein.");
+        }
 
-    const PortfolioHeader& header = loaded.portfolio.header;
-    if (header.AccessPrompt() == 1 && header.AccessCodeBytes() != kNoAccessCode) {
-        std::string code = AskAccessCode(host(), this, "Bitte geben Sie das Passwort ein.");
-        const CodeCheck check = CheckAccessCode(code, header.AccessCodeBytes());
-        WipeCode(code);
-        if (check == CodeCheck::Unavailable)
+      private:
+        MainWindow& window_;
+    } asked(*this);
+    PortfolioFileContent& content = state_.data.content;
+    const OpenResult opened = OpenPortfolio(
+        path, {state_.data.settings.DataVersion, state_.data.currencies, &asked}, content);
+    switch (opened.outcome) {
+        case OpenOutcome::kOpened:
+            break;
+        case OpenOutcome::kUnreadable:
+            return refuse(
+                "Achtung, die angegebene Datei ist mit der Version 1.0 nicht kompatibel !",
+                "Dateifehler");
+        case OpenOutcome::kCodeUnavailable:
             return refuse(
                 "Der Zugangscode konnte nicht geprüft werden. Das Depot wurde nicht geladen.",
                 "Datei-Fehler");
-        if (check == CodeCheck::Failed) {
+        case OpenOutcome::kWrongCode:
             // Nothing of the protected file stays, not even its name: a save
             // must not overwrite it with the empty portfolio.
             ResetPortfolio();
@@ -265,10 +276,7 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
             Message("Der eingegebene Code war falsch !!! Das Depot wurde nicht geladen.",
                     "Eingabe-Fehler", Icon::Stop);
             return;
-        }
     }
-    PrepareLoadedPortfolio(loaded.portfolio, state_.data.currencies);
-    state_.data.content = std::move(loaded);
     if (!lock_.Holds(path)) lock_ = std::move(lock);  // none when opened anyway
     fileName_ = path;
     modified_ = false;
@@ -314,7 +322,7 @@ void MainWindow::ChangeAccessCode() {
                 "Die Passwortabfrage ist nicht aktiviert.", Icon::Stop);
         return;
     }
-    if (header.AccessCodeBytes() != kNoAccessCode) {
+    if (header.AccessCodeBytes() != kDefaultAccessCode) {
         std::string old =
             AskAccessCode(host(), this, "Bitte geben Sie zuerst das alte Passwort an.");
         const CodeCheck check = CheckAccessCode(old, header.AccessCodeBytes());

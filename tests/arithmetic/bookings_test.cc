@@ -140,6 +140,31 @@ struct SaleSetup {
     Position position;  // BASF, at the cursor
 };
 
+// A new high or low takes the day the caller names, whatever today is: an
+// imported price carries the date of its row.
+TEST(BookNewPrice, ANewHighOrLowTakesTheDateOfTheBooking) {
+    const testing::Today today(16, 12, 2026);
+    const PortfolioHeader header = PortfolioHeader::Defaults();
+    const struct {
+        double price;
+        const char* highDate;
+        const char* lowDate;
+    } cases[] = {
+        {60, "03.02.95", "05.03.93"},  // a new high
+        {40, "05.03.93", "03.02.95"},  // a new low
+        {50, "05.03.93", "05.03.93"},  // the old price: neither
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.price);
+        Position r = Held({.nominal = 10, .price = 50});
+        BookNewPrice(r, c.price, header, "03.02.95");
+        EXPECT_EQ(r.CurrentPrice(), c.price);
+        EXPECT_EQ(r.RefPrice(), 50);
+        EXPECT_EQ(r.HighDate(), c.highDate);
+        EXPECT_EQ(r.LowDate(), c.lowDate);
+    }
+}
+
 TEST(BookSale, PartialSaleSplitsIncomeAndFees) {
     SaleSetup f;
     PortfolioFileContent& content = f.content;

@@ -21,43 +21,53 @@ std::function<void(Window&)> Prompts(std::string prompt) {
 
 TEST(AccessCode, StoredForms) {
     // The old form: byte i plus i; zero stays.
-    EXPECT_EQ(shell::LegacyTransform("abc"), "ace");
-    EXPECT_TRUE(shell::AccessCodeMatches("abc", "ace"));
-    EXPECT_FALSE(shell::AccessCodeMatches("ABC", "ace"));
-    EXPECT_FALSE(shell::AccessCodeMatches("ab", "ace"));
+    EXPECT_EQ(LegacyTransform("abc"), "ace");
+    EXPECT_TRUE(AccessCodeMatches("abc", "ace"));
+    EXPECT_FALSE(AccessCodeMatches("ABC", "ace"));
+    EXPECT_FALSE(AccessCodeMatches("ab", "ace"));
     // A character that turns into 0 ends the old text: "abcd" + 0xFC at index 4.
-    EXPECT_EQ(shell::LegacyTransform("abcd\xFC"), std::string("aceg\0", 5));
-    EXPECT_TRUE(shell::AccessCodeMatches("abcd\xFC", "aceg"));
-    EXPECT_EQ(shell::StoredAccessCode("qomzu"), "qomzu");  // the default removes the code
+    EXPECT_EQ(LegacyTransform("abcd\xFC"), std::string("aceg\0", 5));
+    EXPECT_TRUE(AccessCodeMatches("abcd\xFC", "aceg"));
+    EXPECT_EQ(StoredAccessCode("qomzu"), "qomzu");  // the default removes the code
 
-    const std::string stored = shell::StoredAccessCode("Geheim1").value();
+    const std::string stored = StoredAccessCode("Geheim1").value();
     ASSERT_EQ(stored.size(), 10u);
     EXPECT_EQ(static_cast<unsigned char>(stored[0]), 0x01);
     EXPECT_EQ(stored.find('\0'), std::string::npos);  // fits a zero-terminated field
     EXPECT_EQ(stored.find("Geheim"), std::string::npos);
-    EXPECT_TRUE(shell::AccessCodeMatches("Geheim1", stored));
-    EXPECT_FALSE(shell::AccessCodeMatches("geheim1", stored));
-    EXPECT_FALSE(shell::AccessCodeMatches("qomzu", stored));
+    EXPECT_TRUE(AccessCodeMatches("Geheim1", stored));
+    EXPECT_FALSE(AccessCodeMatches("geheim1", stored));
+    EXPECT_FALSE(AccessCodeMatches("qomzu", stored));
     // A fresh salt each time: the same code stores differently.
-    EXPECT_NE(shell::StoredAccessCode("Geheim1"), stored);
+    EXPECT_NE(StoredAccessCode("Geheim1"), stored);
 }
 
 // Hashing fails as when the library cannot start or Argon2 runs out of memory.
+class FailingDerivation : public KeyDerivation {
+  public:
+    bool Derive(std::span<unsigned char>, std::string_view, std::span<const unsigned char>,
+                unsigned long long, std::size_t) override {
+        return false;
+    }
+};
 class HashFailure {
   public:
-    HashFailure() { shell::SetHashFailureForTesting(true); }
-    ~HashFailure() { shell::SetHashFailureForTesting(false); }
+    HashFailure() : scoped_(failing_) {}
+
+  private:
+    FailingDerivation failing_;
+    ScopedKeyDerivation scoped_;
 };
 
 TEST(AccessCode, AFailingHashIsAnAnswerNotAnException) {
-    const std::string stored = shell::StoredAccessCode("Geheim1").value();
+    const std::string stored = StoredAccessCode("Geheim1").value();
     HashFailure failing;
-    EXPECT_EQ(shell::StoredAccessCode("Geheim1"), std::nullopt);
-    EXPECT_EQ(shell::CheckAccessCode("Geheim1", stored), shell::CodeCheck::Unavailable);
-    EXPECT_FALSE(shell::AccessCodeMatches("Geheim1", stored));
+    EXPECT_EQ(StoredAccessCode("Geheim1"), std::nullopt);
+    EXPECT_EQ(CheckAccessCode("Geheim1", stored), CodeCheck::Unavailable);
+    EXPECT_FALSE(AccessCodeMatches("Geheim1", stored));
     // The default and the old form need no hash.
-    EXPECT_EQ(shell::StoredAccessCode("qomzu"), "qomzu");
-    EXPECT_EQ(shell::CheckAccessCode("abc", "ace"), shell::CodeCheck::Passed);
+    EXPECT_EQ(StoredAccessCode("qomzu"), "qomzu");
+    EXPECT_EQ(CheckAccessCode("abc", "ace"), CodeCheck::Passed);
 }
 
 PortfolioFileContent Protected(std::string storedCode) {
@@ -69,6 +79,39 @@ PortfolioFileContent Protected(std::string storedCode) {
     return c;
 }
 
+// The salt comes from the random source in place: zero bytes are drawn
+// again (a zero would end the stored text), and no randomness, no code.
+TEST(AccessCode, TheSaltComesFromTheRandomSource) {
+    class Sequence : public RandomSource {
+      public:
+        explicit Sequence(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
+        bool Fill(std::span<unsigned char> out) override {
+            for (unsigned char& b : out) {
+                if (next_ == bytes_.size()) return false;
+                b = bytes_[next_++];
+            }
+            return true;
+        }
+
+      private:
+        std::vector<unsigned char> bytes_;
+        std::size_t next_ = 0;
+    };
+    Sequence drawn({0, 7, 0, 0, 9, 255});
+    std::optional<std::string> stored;
+    {
+        ScopedRandomSource scoped(drawn);
+        stored = StoredAccessCode("Geheim1");
+    }
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->substr(0, 4), "\x01\x07\x09\xff");
+    EXPECT_TRUE(AccessCodeMatches("Geheim1", *stored));
+
+    Sequence empty({});
+    ScopedRandomSource scoped(empty);
+    EXPECT_EQ(StoredAccessCode("Geheim1"), std::nullopt);
+}
+
 TEST_F(ShellTest, LoadAsksForTheCode) {
     struct Case {
         const char* name;
@@ -77,8 +120,8 @@ TEST_F(ShellTest, LoadAsksForTheCode) {
         bool loads;
     };
     const Case cases[] = {
-        {"new code typed right", *shell::StoredAccessCode("Geheim1"), "Geheim1", true},
-        {"new code typed wrong", *shell::StoredAccessCode("Geheim1"), "geheim1", false},
+        {"new code typed right", *StoredAccessCode("Geheim1"), "Geheim1", true},
+        {"new code typed wrong", *StoredAccessCode("Geheim1"), "geheim1", false},
         {"old code typed right", "ace", "abc", true},
         {"old code turning a character into 0", "aceg", "abcdü", true},
         {"old code typed wrong", "ace", "ABC", false},
@@ -144,7 +187,7 @@ TEST_F(ShellTest, ChangingTheCode) {
         .Press(1);
     host_.ExpectMessage(kAccepted);
     Run({path});
-    EXPECT_TRUE(shell::AccessCodeMatches("Geheim1", header().AccessCodeBytes()));
+    EXPECT_TRUE(AccessCodeMatches("Geheim1", header().AccessCodeBytes()));
     EXPECT_FALSE(window().Modified());  // the command leaves the flag alone
     const std::string hashed = header().AccessCodeBytes();
 
@@ -208,8 +251,7 @@ TEST_F(ShellTest, ANewCodeHoldsAfterSaveAndReload) {
 }
 
 TEST_F(ShellTest, TheCodeFieldTakesTenCharactersAndHidesNothingInTheModelAfterwards) {
-    const std::string path =
-        WriteDepot("depot.fbq", Protected(*shell::StoredAccessCode("0123456789")));
+    const std::string path = WriteDepot("depot.fbq", Protected(*StoredAccessCode("0123456789")));
     ExpectMainWindow();
     host_.ExpectDialog("PASSW")
         .Type(kCode, "0123456789ABC")
@@ -222,7 +264,7 @@ TEST_F(ShellTest, TheCodeFieldTakesTenCharactersAndHidesNothingInTheModelAfterwa
 TEST_F(ShellTest, ACodeThatCannotBeHashedIsNeitherSetNorPassed) {
     const platform::MessageSpec notSet =
         Stop("Der Zugangscode konnte nicht gesetzt werden.", "Zugangscode ändern");
-    const std::string hashed = *shell::StoredAccessCode("Geheim1");
+    const std::string hashed = *StoredAccessCode("Geheim1");
     HashFailure failing;
 
     // Setting a first code: the entries agree, the hash fails, nothing is set.
