@@ -216,8 +216,8 @@ int PlayHost::RunModal(Window& dialog) {
     for (const auto& [key, shown] :
          {std::pair{"resizable", style.resizable}, std::pair{"titleBar", style.titleBar}})
         if (step->contains(key) && (*step)[key] != shown)
-            Stop("step " + std::to_string(next_ + 1) + " expected dialog " + name + " with " +
-                 key + " " + (*step)[key].dump() + ", but its frame is " + DescribeStyle(style));
+            Stop("step " + std::to_string(next_ + 1) + " expected dialog " + name + " with " + key +
+                 " " + (*step)[key].dump() + ", but its frame is " + DescribeStyle(style));
     ++next_;
     running_.push_back({&dialog, step->value("do", json::array())});
     const std::size_t depth = running_.size() - 1;

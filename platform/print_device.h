@@ -37,7 +37,8 @@ struct Picture {
     // Rgba: whether data holds exactly width * height pixels.
     bool PixelsComplete() const {
         return width > 0 && height > 0 &&
-               data.size() == 4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+               data.size() ==
+                   4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     }
     friend bool operator==(const Picture&, const Picture&) = default;
 

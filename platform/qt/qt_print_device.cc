@@ -136,9 +136,8 @@ bool QtPrintDevice::SetOrientation(PageOrientation orientation) {
     if (painter_.isActive()) return false;
     if (printer_ && !printerOrientation_)
         printerOrientation_ = printer_->pageLayout().orientation();
-    return Device().setPageOrientation(orientation == PageOrientation::Landscape
-                                           ? QPageLayout::Landscape
-                                           : QPageLayout::Portrait);
+    return Device().setPageOrientation(
+        orientation == PageOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 std::string QtPrintDevice::Name() const {

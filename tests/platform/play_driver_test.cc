@@ -3,8 +3,10 @@
 // frame a dialog step may require.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 #include "contract_template.h"
 #include "host_contract.h"
@@ -119,8 +121,8 @@ class PlayDriver : public HostDriver {
 
     // "message CAPTION (ICON): TEXT", answered OK.
     static MessageSpec ParseMessage(const std::string& line) {
-        for (Icon icon : {Icon::Stop, Icon::Exclamation, Icon::Information, Icon::Question,
-                          Icon::None}) {
+        for (Icon icon :
+             {Icon::Stop, Icon::Exclamation, Icon::Information, Icon::Question, Icon::None}) {
             const std::string marker = std::string(" (") + IconName(icon) + "): ";
             const auto at = line.find(marker);
             if (at == std::string::npos) continue;

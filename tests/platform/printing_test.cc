@@ -47,11 +47,20 @@ TEST(PrintingPictures, TheOrientationComesBeforeThePageIsMeasured) {
         PageRect picture;
     };
     const Case cases[] = {
-        {"landscape on the printer", false, PageOrientation::Landscape,
-         PageOrientation::Landscape, {10, 60, 3404, 2325}},
-        {"landscape into a PDF", true, PageOrientation::Landscape, PageOrientation::Landscape,
+        {"landscape on the printer",
+         false,
+         PageOrientation::Landscape,
+         PageOrientation::Landscape,
          {10, 60, 3404, 2325}},
-        {"the device's own on the printer", false, std::nullopt, PageOrientation::Portrait,
+        {"landscape into a PDF",
+         true,
+         PageOrientation::Landscape,
+         PageOrientation::Landscape,
+         {10, 60, 3404, 2325}},
+        {"the device's own on the printer",
+         false,
+         std::nullopt,
+         PageOrientation::Portrait,
          {10, 60, 2375, 3354}},
     };
     for (const Case& c : cases) {

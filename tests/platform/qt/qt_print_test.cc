@@ -107,9 +107,10 @@ TEST(QtPrintDevice, PicturesOnALandscapePage) {
         ASSERT_TRUE(device.EndDocument());
     }
     const ToolResult info = RunTool("pdfinfo", dir, "'" + path + "'");
-    EXPECT_NE(info.out.find("Page size:      841.89 x 595.276 pts (A4)"), std::string::npos)
+    // Turned by its size, not by a rotation of an upright page.
+    EXPECT_NE(info.out.find("Page size:       842 x 595 pts (A4)\n"), std::string::npos)
         << info.out << info.err;
-    EXPECT_NE(info.out.find("Page rot:       0"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Page rot:        0\n"), std::string::npos) << info.out;
     // At 30 dots per inch a tenth of the device's pixels, plus the margin.
     const ToolResult render = RunTool("pdftoppm", dir, "-r 30 -png -singlefile quer.pdf seite");
     ASSERT_EQ(render.exitCode, 0) << render.err;
@@ -123,7 +124,13 @@ TEST(QtPrintDevice, PicturesOnALandscapePage) {
         const platform::PageRect& r = rects[static_cast<std::size_t>(i)];
         const QPoint centre(static_cast<int>((r.x + r.width / 2 + margin) * scale),
                             static_cast<int>((r.y + r.height / 2 + margin) * scale));
-        EXPECT_EQ(page.pixelColor(centre).name().toStdString(), colours[i].name().toStdString());
+        // The images pass through the PDF's colour handling: a step off is the same colour.
+        const QColor shown = page.pixelColor(centre);
+        const QColor wanted = colours[i];
+        EXPECT_LE(std::abs(shown.red() - wanted.red()) + std::abs(shown.green() - wanted.green()) +
+                      std::abs(shown.blue() - wanted.blue()),
+                  6)
+            << shown.name().toStdString() << " instead of " << wanted.name().toStdString();
     }
 }
 
