@@ -46,9 +46,12 @@ std::string StepError(const json& step) {
     if (!step.is_object()) return "a step is an object";
     if (step.contains("dialog")) {
         if (!step["dialog"].is_string()) return "\"dialog\" takes a template name";
-        for (const auto& [key, value] : step.items())
-            if (key != "dialog" && key != "do")
+        for (const auto& [key, value] : step.items()) {
+            if ((key == "resizable" || key == "titleBar") && !value.is_boolean())
+                return "\"" + key + "\" takes true or false";
+            if (key != "dialog" && key != "do" && key != "resizable" && key != "titleBar")
                 return "unknown key \"" + key + "\" in a dialog step";
+        }
         if (!step.contains("do")) return "";
         if (!step["do"].is_array()) return "\"do\" takes a list of actions";
         for (const json& action : step["do"])
@@ -208,6 +211,13 @@ int PlayHost::RunModal(Window& dialog) {
     const json* step = Peek();
     if (!step || KindOf(*step) != StepKind::Dialog || (*step)["dialog"] != name)
         Stop("dialog " + name + " opened, but the script expected " + Expected());
+    // The frame is checked only where the step says what it expects.
+    const WindowStyle& style = dialog.Style();
+    for (const auto& [key, shown] :
+         {std::pair{"resizable", style.resizable}, std::pair{"titleBar", style.titleBar}})
+        if (step->contains(key) && (*step)[key] != shown)
+            Stop("step " + std::to_string(next_ + 1) + " expected dialog " + name + " with " + key +
+                 " " + (*step)[key].dump() + ", but its frame is " + DescribeStyle(style));
     ++next_;
     running_.push_back({&dialog, step->value("do", json::array())});
     const std::size_t depth = running_.size() - 1;
@@ -238,6 +248,12 @@ void PlayHost::DispatchPending(Window& window) {
         Act(window, action);
         if (OnlyEntry(action).first != "show") return;
     }
+}
+
+void PlayHost::PlayAction(Window& window, const json& action) {
+    if (std::string e = ActionError(action); !e.empty()) Stop(e);
+    Act(window, action);
+    RunPosted();
 }
 
 void PlayHost::Act(Window& dialog, const json& action) {

@@ -8,6 +8,7 @@
 // Steps:
 //   {"menu": ID} {"button": ID} {"select": N} {"view": N}   in the main window
 //   {"dialog": "TEMPLATE", "do": [ACTIONS]}                  the next modal dialog
+//     (with "resizable" or "titleBar": true|false, its frame must be so)
 //   {"message": "ok"|"yes"|"no", "text": "..."}              the next message box
 //   {"file": PATH} or {"file": null}                          the next file dialog
 //     (a save-file dialog that asks before replacing a file shows that
@@ -82,6 +83,11 @@ class PlayHost : public Host {
     // (a "show" before it too), as input that waited meanwhile. Queued work
     // runs after every step and action and while a message box is open.
     void DispatchPending(Window& window) override;
+
+    // One action of a dialog step on a window shown outside a modal run
+    // (a test acting as the user), then the queued work; a malformed or
+    // impossible action stops the run (PlayStopped).
+    void PlayAction(Window& window, const nlohmann::json& action);
 
     // A text as the transcript quotes it: in quotes, with " and \ escaped.
     static std::string Quoted(std::string_view text);

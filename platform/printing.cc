@@ -60,6 +60,12 @@ std::optional<std::string> ReserveTemporary(const std::string& target) {
     return name;
 }
 
+// Turns the device's pages as the print-out needs them, before anything
+// measures the page.
+void Orient(const Printout& printout, PrintDevice& device) {
+    if (const auto orientation = printout.Orientation()) device.SetOrientation(*orientation);
+}
+
 // Gives the print-out the device and its page; the pages it counts, or an
 // open end when it cannot tell.
 int PagesOn(Printout& printout, PrintDevice& device) {
@@ -118,6 +124,7 @@ MessageSpec PrintErrorMessage(std::string_view title, PrintFailure failure) {
 bool Print(Host& host, Window* owner, Printout& printout, std::string_view pdfProposal) {
     const auto device = host.PrinterDevice();
     if (!device) return NoDevice(host, owner, printout);
+    Orient(printout, *device);
     const auto choice = host.PrintDialog(owner, PagesOn(printout, *device));
     if (!choice) return false;
     if (choice->toPdf) return SaveAsPdf(host, owner, printout, pdfProposal);
@@ -145,10 +152,12 @@ bool SaveAsPdf(Host& host, Window* owner, Printout& printout, std::string_view p
     if (!temporary) return NoDevice(host, owner, printout);
     auto device = host.PdfDevice(*temporary);
     PrintFailure failure = PrintFailure::Error;
-    if (device)
+    if (device) {
+        Orient(printout, *device);
         failure = PrintUnderAbortDialog(host, owner, printout, *device, 1,
                                         PagesOn(printout, *device), 1, *chosen)
                       .failure;
+    }
     device.reset();  // the file is closed before it is renamed
     std::error_code ec;
     if (failure == PrintFailure::None) {

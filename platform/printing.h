@@ -2,6 +2,7 @@
 // sequence that prints it through the print dialog, on paper or into a PDF.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ class Printout {
     Printout& operator=(const Printout&) = delete;
 
     const std::string& Title() const { return title_; }
+    // The orientation the pages need, set on the device before the print
+    // dialog opens (which may still change it); nullopt leaves the device's.
+    virtual std::optional<PageOrientation> Orientation() const { return std::nullopt; }
 
     // The device and its printable page in device pixels.
     virtual void SetPrintParameters(PrintDevice& device, int width, int height);

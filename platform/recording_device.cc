@@ -29,9 +29,23 @@ void RecordingDevice::DrawLine(int x1, int y1, int x2, int y2) {
     Page().lines.push_back({x1, y1, x2, y2});
 }
 
+bool RecordingDevice::DrawPicture(const PageRect& rect, const Picture& picture) {
+    const bool raster = picture.format == Picture::Format::Rgba;
+    if (picture.data.empty() || (raster && !picture.PixelsComplete())) return false;
+    Page().pictures.push_back({rect, picture});
+    return true;
+}
+
+bool RecordingDevice::SetOrientation(PageOrientation orientation) {
+    if (document_->begun) return false;
+    orientation_ = orientation;
+    return true;
+}
+
 bool RecordingDevice::BeginDocument(std::string_view title) {
     if (failBegin_) return false;
     document_->title = std::string(title);
+    document_->orientation = orientation_;
     document_->begun = true;
     return true;
 }

@@ -23,20 +23,29 @@ struct RecordedLine {
     friend bool operator==(const RecordedLine&, const RecordedLine&) = default;
 };
 
+struct RecordedPicture {
+    PageRect rect;
+    Picture picture;
+    friend bool operator==(const RecordedPicture&, const RecordedPicture&) = default;
+};
+
 struct RecordedPage {
     std::vector<RecordedText> texts;
     std::vector<RecordedLine> lines;
+    std::vector<RecordedPicture> pictures;
     int fontAtEnd = 0;  // the font selected when the next page started or the document ended
 };
 
 struct RecordedDocument {
     std::string title;
+    PageOrientation orientation = PageOrientation::Portrait;  // as the document began
     bool begun = false;
     bool ended = false;
     bool aborted = false;
     std::vector<RecordedPage> pages;
 };
 
+// The page upright; a landscape page swaps width and height.
 struct PageGeometry {
     int width = 2395;  // A4 at 300 dots per inch, less the margins of Qt's PDF writer
     int height = 3424;
@@ -55,12 +64,16 @@ class RecordingDevice : public PrintDevice {
     // BeginDocument fails from now on.
     void FailToBegin() { failBegin_ = true; }
 
-    int PageWidth() const override { return geometry_.width; }
-    int PageHeight() const override { return geometry_.height; }
+    int PageWidth() const override { return Landscape() ? geometry_.height : geometry_.width; }
+    int PageHeight() const override { return Landscape() ? geometry_.width : geometry_.height; }
     int DefaultRowHeight() const override { return geometry_.rowHeight; }
     int SelectFont(int height) override;
     void DrawText(int x, int y, std::string_view utf8) override;
     void DrawLine(int x1, int y1, int x2, int y2) override;
+    // Records the picture without decoding it; unreadable are only one
+    // without data and pixels whose count does not match their size.
+    bool DrawPicture(const PageRect& rect, const Picture& picture) override;
+    bool SetOrientation(PageOrientation orientation) override;
     std::string Name() const override { return name_; }
     std::string Port() const override { return port_; }
     bool BeginDocument(std::string_view title) override;
@@ -70,12 +83,14 @@ class RecordingDevice : public PrintDevice {
 
   private:
     RecordedPage& Page();
+    bool Landscape() const { return orientation_ == PageOrientation::Landscape; }
 
     PageGeometry geometry_;
     std::string name_;
     std::string port_;
     std::shared_ptr<RecordedDocument> document_;
     int font_ = 0;
+    PageOrientation orientation_ = PageOrientation::Portrait;
     bool failBegin_ = false;
 };
 

@@ -51,6 +51,11 @@ DialogScript& DialogScript::Idle() {
     return *this;
 }
 
+DialogScript& DialogScript::Styled(WindowStyle style) {
+    style_ = style;
+    return *this;
+}
+
 ScriptedHost::ScriptedHost(FailureHandler onFailure) : onFailure_(std::move(onFailure)) {}
 
 ScriptedHost::~ScriptedHost() {
@@ -131,6 +136,9 @@ int ScriptedHost::Run(Window& window, bool modal) {
     }
     std::unique_ptr<DialogScript> script = std::move(step->script);
     steps_.pop_front();
+    if (script->style_ && *script->style_ != window.Style())
+        Fail("dialog " + name + " has the frame \"" + DescribeStyle(window.Style()) +
+             "\" instead of \"" + DescribeStyle(*script->style_) + "\"");
     running_.push_back({&window, script.get()});
     window.Setup();
     RunPosted();

@@ -35,6 +35,8 @@ class DialogScript {
     // A turn of the window's loop without input: a long operation that lets
     // input through (Host::DispatchPending) finds nothing this time.
     DialogScript& Idle();
+    // The dialog must open with this frame; another one is a failure.
+    DialogScript& Styled(WindowStyle style);
 
   private:
     friend class ScriptedHost;
@@ -43,6 +45,7 @@ class DialogScript {
         bool input = true;  // false for checks
     };
     std::vector<Action> actions_;
+    std::optional<WindowStyle> style_;
 };
 
 class ScriptedHost : public Host {

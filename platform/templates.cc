@@ -48,6 +48,11 @@ MenuItem MenuItemOf(const Json& j) {
 
 }  // namespace
 
+std::string DescribeStyle(const WindowStyle& style) {
+    return std::string(style.resizable ? "resizable" : "fixed") +
+           (style.titleBar ? ", title bar" : ", no title bar");
+}
+
 const ControlTemplate* DialogTemplate::Find(int id) const {
     const ControlTemplate* decorative = nullptr;
     for (const ControlTemplate& c : controls) {
@@ -69,6 +74,9 @@ std::optional<DialogTemplate> ParseDialogTemplate(std::string_view json, std::st
         t.font = FontOf(j.value("font", Json()));
         t.menu = j.value("menu", "");
         t.icon = j.value("icon", "");
+        // A style of the wrong type ("ja", 1) fails the parse: value() throws.
+        t.style.resizable = j.value("resizable", false);
+        t.style.titleBar = j.value("titleBar", true);
         for (const Json& c : j.at("controls")) {
             ControlTemplate ct;
             ct.id = c.at("id").get<int>();

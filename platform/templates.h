@@ -52,6 +52,18 @@ struct ControlTemplate {
     bool Decorative() const { return kind == ControlKind::Frame || kind == ControlKind::Icon; }
 };
 
+// How a window's frame behaves. The defaults are the fixed frame with a
+// title bar that every dialog had before styles existed.
+struct WindowStyle {
+    bool resizable = false;  // the frame may grow beyond the template's size
+    bool titleBar = true;    // false: a bare frame, closed by Escape and its buttons
+    friend bool operator==(const WindowStyle&, const WindowStyle&) = default;
+};
+
+// The style in words for logs and reports: "fixed, title bar",
+// "resizable, no title bar", ...
+std::string DescribeStyle(const WindowStyle& style);
+
 struct DialogTemplate {
     std::string name;
     std::string caption;
@@ -59,6 +71,7 @@ struct DialogTemplate {
     FontSpec font;
     std::string menu;
     std::string icon;
+    WindowStyle style;  // keys "resizable" and "titleBar"
     std::vector<ControlTemplate> controls;
 
     // The control with this id, preferring a real control over a frame that

@@ -48,6 +48,7 @@ class Window {
     Window& operator=(const Window&) = delete;
 
     const DialogTemplate& Template() const { return *template_; }
+    const WindowStyle& Style() const { return template_->style; }
     Host& host() const { return host_; }
     Window* Owner() const { return owner_; }
     const std::string& Caption() const { return caption_; }

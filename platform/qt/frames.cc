@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPainter>
+#include <QVBoxLayout>
 
 #include "platform/qt/picture_button.h"
 
@@ -38,6 +40,14 @@ void AddItems(QWidget* menu, const std::vector<MenuItem>& items, Window& window)
     }
 }
 
+// The frame's flags for the template's style; the size is set where the
+// canvas is placed.
+void ApplyStyle(QWidget* frame, const WindowStyle& style) {
+    // Without a title bar the window has no close button either: Escape and
+    // its own buttons close it.
+    if (!style.titleBar) frame->setWindowFlag(Qt::FramelessWindowHint);
+}
+
 }  // namespace
 
 QIcon WindowIcon(const Window& window) {
@@ -49,9 +59,19 @@ DialogFrame::DialogFrame(QtHost& host, Window& window, QWidget* parent)
     : QDialog(parent), window_(window) {
     setWindowTitle(Q(window.Caption()));
     setWindowIcon(WindowIcon(window));
+    ApplyStyle(this, window.Style());
     auto* canvas = new QWidget(this);
     view_ = std::make_unique<WindowView>(host, window, canvas);
-    setFixedSize(canvas->size());
+    if (window.Style().resizable) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(canvas);
+        // Without a title bar, the window manager offers no edge to pull.
+        setSizeGripEnabled(!window.Style().titleBar);
+        resize(canvas->size());
+    } else {
+        setFixedSize(canvas->size());
+    }
     view_->onEnded = [this](int result) { done(result); };
     view_->onCaption = [this] { setWindowTitle(Q(window_.Caption())); };
 }
@@ -60,6 +80,14 @@ DialogFrame::~DialogFrame() = default;
 
 void DialogFrame::reject() {
     if (!window_.Ended()) window_.UserCancel();
+}
+
+void DialogFrame::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (window_.Style().titleBar) return;
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void DialogFrame::closeEvent(QCloseEvent* event) {
@@ -73,12 +101,13 @@ void DialogFrame::closeEvent(QCloseEvent* event) {
 MainFrame::MainFrame(QtHost& host, Window& window) : window_(window) {
     setWindowTitle(Q(window.Caption()));
     setWindowIcon(WindowIcon(window));
+    ApplyStyle(this, window.Style());
     if (!window.Template().menu.empty())
         AddItems(menuBar(), GetMenu(window.Template().menu).menus, window);
     auto* canvas = new QWidget(this);
     view_ = std::make_unique<WindowView>(host, window, canvas);
     setCentralWidget(canvas);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    if (!window.Style().resizable) layout()->setSizeConstraint(QLayout::SetFixedSize);
     view_->onEnded = [this](int result) {
         hide();
         if (onEnded) onEnded(result);

@@ -29,6 +29,8 @@ class DialogFrame : public QDialog {
     // when the window has ended, not before.
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    // A dialog without a title bar draws its own edge.
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     Window& window_;

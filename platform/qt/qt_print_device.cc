@@ -3,10 +3,12 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
 
@@ -56,6 +58,7 @@ QtPrintDevice::QtPrintDevice(const QString& pdfPath)
 
 QtPrintDevice::~QtPrintDevice() {
     if (painter_.isActive()) painter_.end();
+    if (printer_ && printerOrientation_) printer_->setPageOrientation(*printerOrientation_);
 }
 
 QPagedPaintDevice& QtPrintDevice::Device() const {
@@ -95,6 +98,46 @@ void QtPrintDevice::DrawText(int x, int y, std::string_view utf8) {
 
 void QtPrintDevice::DrawLine(int x1, int y1, int x2, int y2) {
     if (painter_.isActive()) painter_.drawLine(x1, y1, x2, y2);
+}
+
+bool QtPrintDevice::DrawPicture(const PageRect& rect, const Picture& picture) {
+    if (!painter_.isActive()) return false;
+    const QRect target(rect.x, rect.y, rect.width, rect.height);
+    const auto* bytes = reinterpret_cast<const char*>(picture.data.data());
+    const auto size = static_cast<qsizetype>(picture.data.size());
+    switch (picture.format) {
+        case Picture::Format::Svg: {
+            // Rendered as vectors, so the drawing stays sharp at any printer's resolution.
+            QSvgRenderer renderer(QByteArray(bytes, size));
+            if (!renderer.isValid()) return false;
+            renderer.render(&painter_, target);
+            return true;
+        }
+        case Picture::Format::Png: {
+            QImage image;
+            if (!image.loadFromData(QByteArray::fromRawData(bytes, size), "PNG")) return false;
+            painter_.drawImage(target, image);
+            return true;
+        }
+        case Picture::Format::Rgba: {
+            if (!picture.PixelsComplete()) return false;
+            // A copy: the paint engine may keep the image beyond this call.
+            const QImage image = QImage(picture.data.data(), picture.width, picture.height,
+                                        4 * picture.width, QImage::Format_RGBA8888)
+                                     .copy();
+            painter_.drawImage(target, image);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool QtPrintDevice::SetOrientation(PageOrientation orientation) {
+    if (painter_.isActive()) return false;
+    if (printer_ && !printerOrientation_)
+        printerOrientation_ = printer_->pageLayout().orientation();
+    return Device().setPageOrientation(
+        orientation == PageOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 std::string QtPrintDevice::Name() const {

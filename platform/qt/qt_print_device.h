@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QFont>
+#include <QPageLayout>
 #include <QPainter>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "platform/print_device.h"
 
@@ -20,6 +22,8 @@ inline constexpr int kPrintResolution = 300;
 class QtPrintDevice : public PrintDevice {
   public:
     // Paints on printer, which must outlive the device; sets its resolution.
+    // An orientation set for the document is undone when the device goes,
+    // so the printer keeps what the user chose for other documents.
     explicit QtPrintDevice(QPrinter& printer);
     // Writes an A4 PDF file at path (replaced when the document ends).
     explicit QtPrintDevice(const QString& pdfPath);
@@ -31,6 +35,8 @@ class QtPrintDevice : public PrintDevice {
     int SelectFont(int height) override;
     void DrawText(int x, int y, std::string_view utf8) override;
     void DrawLine(int x1, int y1, int x2, int y2) override;
+    bool DrawPicture(const PageRect& rect, const Picture& picture) override;
+    bool SetOrientation(PageOrientation orientation) override;
     std::string Name() const override;
     std::string Port() const override;
     bool BeginDocument(std::string_view title) override;
@@ -42,6 +48,7 @@ class QtPrintDevice : public PrintDevice {
     QPagedPaintDevice& Device() const;
 
     QPrinter* printer_ = nullptr;
+    std::optional<QPageLayout::Orientation> printerOrientation_;  // the printer's, to restore
     std::unique_ptr<QPdfWriter> pdf_;
     QString pdfPath_;
     QPainter painter_;

@@ -97,7 +97,15 @@ WindowView::WindowView(QtHost& host, Window& window, QWidget* canvas)
       units_(TemplateFont(window.Template().font, QApplication::font())) {
     const DialogTemplate& t = window.Template();
     canvas_->setFont(TemplateFont(t.font, QApplication::font()));
-    canvas_->setFixedSize(units_.X(t.width), units_.Y(t.height));
+    // The controls keep their template places; a resizable window's canvas
+    // grows with its frame, never below the template's size.
+    const QSize size(units_.X(t.width), units_.Y(t.height));
+    if (t.style.resizable) {
+        canvas_->setMinimumSize(size);
+        canvas_->resize(size);
+    } else {
+        canvas_->setFixedSize(size);
+    }
 
     // Radio groups as the window forms them: a radio button with the group
     // flag, or one that follows no radio button, starts a group.

@@ -93,6 +93,7 @@ TEST_F(DialogTest, ADividendWithItsTaxes) {
         .Select(shell::id::kList, 1)
         .Menu(205);
     host_.ExpectDialog("FORALL")
+        .Styled({.resizable = false, .titleBar = false})
         .Check(Shows(kTitle, "BASF"))
         .Type(kAmount, "100")
         .Type(kRate, "1,5")

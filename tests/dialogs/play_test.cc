@@ -280,7 +280,7 @@ TEST_F(PlayTest, IncomeMergeCapitalAndSettings) {
     const Case cases[] = {
         {"a dividend", R"([
           {"select": 1}, {"menu": 205},
-          {"dialog": "FORALL", "do": [{"type": [2301, "100"]}, {"type": [2302, "1,5"]},
+          {"dialog": "FORALL", "titleBar": false, "do": [{"type": [2301, "100"]}, {"type": [2302, "1,5"]},
             {"type": [2303, "25"]}, {"type": [2311, "56,25"]}, {"press": 1}]}])",
          [](const PortfolioFileContent& c) {
              EXPECT_EQ(c.portfolio.positions.At(1).Income(), 150);

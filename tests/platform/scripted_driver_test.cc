@@ -102,6 +102,19 @@ TEST_F(ScriptedHostRules, ReportsAWrongMessageAndADialogLeftOpen) {
     EXPECT_NE(failures[1].find("instead of"), std::string::npos);
 }
 
+TEST_F(ScriptedHostRules, AStyledDialogMustOpenWithThatFrame) {
+    ScriptedHost host(Collect());
+    host.ExpectDialog("CONTRACT").Styled({}).Press(2);
+    host.ExpectDialog("CONTRACT").Styled({.resizable = false, .titleBar = false}).Press(2);
+    Window first(host, "CONTRACT");
+    EXPECT_EQ(host.RunModal(first), kIdCancel);
+    EXPECT_TRUE(failures.empty());
+    Window second(host, "CONTRACT");
+    EXPECT_EQ(host.RunModal(second), kIdCancel);  // the script still runs
+    EXPECT_EQ(failures, std::vector<std::string>{"dialog CONTRACT has the frame \"fixed, title "
+                                                 "bar\" instead of \"fixed, no title bar\""});
+}
+
 // A long operation that lets input through between its steps takes the
 // script's next input (checks before it run too); queued work runs between
 // steps and inside message boxes, never inside Post.

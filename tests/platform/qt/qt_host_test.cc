@@ -107,6 +107,62 @@ TEST_F(QtHostTest, ADialogOwnedByAWindowOpensOverIt) {
     host_.Discard(owner);
 }
 
+// A fixed frame has the template's size and no other; a resizable one
+// starts at it, grows with the frame and keeps its controls in place.
+// Without a title bar the dialog is frameless and still ends by Escape and
+// by its buttons.
+TEST_F(QtHostTest, TheFrameFollowsTheTemplatesStyle) {
+    struct Case {
+        const char* name;
+        platform::WindowStyle style;
+    };
+    const Case cases[] = {
+        {"CONTRACT", {}},
+        {"STYLE_R", {.resizable = true, .titleBar = true}},
+        {"STYLE_B", {.resizable = false, .titleBar = false}},
+        {"STYLE_RB", {.resizable = true, .titleBar = false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        auto t = platform::ParseDialogTemplate(kContractTemplateJson, &error);
+        ASSERT_TRUE(t) << error;
+        t->name = c.name;
+        t->style = c.style;
+        platform::RegisterTemplate(std::move(*t));
+        for (const int end : {kIdCancel, kIdOk}) {
+            RecordingWindow window(host_, c.name);
+            QWidget* frame = host_.Open(window);
+            const platform::qt::WindowView* view = host_.View(window);
+            ASSERT_NE(view, nullptr);
+            const QSize size(view->Units().X(window.Template().width),
+                             view->Units().Y(window.Template().height));
+            EXPECT_EQ(frame->windowFlags().testFlag(Qt::FramelessWindowHint), !c.style.titleBar);
+            EXPECT_EQ(frame->size(), size);
+            EXPECT_EQ(frame->minimumSize(), size);
+            QWidget* ok = host_.ControlWidget(window, kIdOk);
+            const QRect okPlace = ok->geometry();
+            frame->resize(size + QSize(120, 80));
+            QApplication::processEvents();
+            if (c.style.resizable) {
+                EXPECT_EQ(frame->size(), size + QSize(120, 80));
+                EXPECT_EQ(view->Canvas()->size(), frame->size());
+            } else {
+                EXPECT_EQ(frame->maximumSize(), size);
+                EXPECT_EQ(frame->size(), size);
+            }
+            EXPECT_EQ(ok->geometry(), okPlace);
+            if (end == kIdCancel)
+                QTest::keyClick(frame, Qt::Key_Escape);
+            else
+                user::Click(ok);
+            EXPECT_TRUE(window.Ended());
+            EXPECT_EQ(window.Result(), end);
+            host_.Discard(window);
+        }
+    }
+}
+
 // --- the main window
 
 class QtMainWindow : public QtHostTest {

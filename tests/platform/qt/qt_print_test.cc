@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -58,6 +60,93 @@ TEST(QtPrintDevice, PagesOfA4AndLetterAt300DotsPerInch) {
     EXPECT_EQ(pdf.DefaultRowHeight(), 50);
     EXPECT_EQ(pdf.Name(), "PDF");
     EXPECT_EQ(pdf.Port(), dir.File("y.pdf"));
+}
+
+// A landscape A4 page with a picture of every kind, each a solid colour in
+// a third of the page: the page is turned, and rendered back, each third
+// shows its colour where its rectangle is.
+TEST(QtPrintDevice, PicturesOnALandscapePage) {
+    TempDir dir;
+    const std::string path = dir.File("quer.pdf");
+    QByteArray png;
+    {
+        QImage green(8, 8, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(green.save(&buffer, "PNG"));
+    }
+    std::vector<unsigned char> blue;
+    for (int i = 0; i < 4 * 4; ++i) blue.insert(blue.end(), {0, 0, 255, 255});
+    const platform::Picture pictures[] = {
+        platform::Picture::Svg(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" )"
+                               R"(height="10"><rect width="10" height="10" fill="red"/></svg>)"),
+        platform::Picture::Png(std::string_view(png.constData(), png.size())),
+        platform::Picture::Raster(4, 4, blue),
+    };
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+    std::vector<platform::PageRect> rects;
+    {
+        QtPrintDevice device(QString::fromStdString(path));
+        ASSERT_TRUE(device.SetOrientation(platform::PageOrientation::Landscape));
+        EXPECT_EQ(device.PageWidth(), 3424);
+        EXPECT_EQ(device.PageHeight(), 2395);
+        ASSERT_TRUE(device.BeginDocument("Quer"));
+        EXPECT_FALSE(device.SetOrientation(platform::PageOrientation::Portrait));
+        ASSERT_TRUE(device.StartPage());
+        const int third = device.PageWidth() / 3;
+        for (int i = 0; i < 3; ++i) {
+            rects.push_back({i * third + 50, 100, third - 100, device.PageHeight() - 200});
+            EXPECT_TRUE(device.DrawPicture(rects.back(), pictures[i])) << i;
+        }
+        // What cannot be read draws nothing over the first picture.
+        for (const platform::Picture& broken :
+             {platform::Picture::Svg("<svg"), platform::Picture::Png("kein Bild"),
+              platform::Picture::Raster(4, 4, {0, 0, 0, 255})})
+            EXPECT_FALSE(device.DrawPicture(rects[0], broken));
+        ASSERT_TRUE(device.EndDocument());
+    }
+    const ToolResult info = RunTool("pdfinfo", dir, "'" + path + "'");
+    // Turned by its size, not by a rotation of an upright page.
+    EXPECT_NE(info.out.find("Page size:       842 x 595 pts (A4)\n"), std::string::npos)
+        << info.out << info.err;
+    EXPECT_NE(info.out.find("Page rot:        0\n"), std::string::npos) << info.out;
+    // At 30 dots per inch a tenth of the device's pixels, plus the margin.
+    const ToolResult render = RunTool("pdftoppm", dir, "-r 30 -png -singlefile quer.pdf seite");
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    const QImage page(QString::fromStdString(dir.File("seite.png")));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_GT(page.width(), page.height());
+    const double scale = static_cast<double>(page.width()) / 3508;  // A4 across at 300 dpi
+    const double margin = (3508 - 3424) / 2.0;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const platform::PageRect& r = rects[static_cast<std::size_t>(i)];
+        const QPoint centre(static_cast<int>((r.x + r.width / 2 + margin) * scale),
+                            static_cast<int>((r.y + r.height / 2 + margin) * scale));
+        // The images pass through the PDF's colour handling: a step off is the same colour.
+        const QColor shown = page.pixelColor(centre);
+        const QColor wanted = colours[i];
+        EXPECT_LE(std::abs(shown.red() - wanted.red()) + std::abs(shown.green() - wanted.green()) +
+                      std::abs(shown.blue() - wanted.blue()),
+                  6)
+            << shown.name().toStdString() << " instead of " << wanted.name().toStdString();
+    }
+}
+
+// An orientation set for one document does not stay with the printer.
+TEST(QtPrintDevice, TheOrientationOfADocumentLeavesThePrinterAsItWas) {
+    TempDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir.File("x.pdf")));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    {
+        QtPrintDevice device(printer);
+        ASSERT_TRUE(device.SetOrientation(platform::PageOrientation::Landscape));
+        EXPECT_GT(device.PageWidth(), device.PageHeight());
+    }
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
 }
 
 // Three pages of text and lines, as a print-out draws them.
