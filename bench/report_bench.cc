@@ -1,6 +1,7 @@
 // The printed reports of the largest portfolio as text: built and written
 // in the process, and `falbrix-cli report` as a user runs it, beside `cat`
-// of the same file in the same run.
+// of the same file in the same run; `falbrix-cli balance` as well, the
+// cheapest command that loads the whole file.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -62,6 +63,13 @@ void BM_CheckCommand(benchmark::State& state) {
     RunEach(state, {FALBRIX_CLI, "check", LargestFile()});
 }
 BENCHMARK(BM_CheckCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `falbrix-cli balance FILE`: start, load and the totals; against `cat`,
+// what the program's start and load cost beyond reading the file.
+void BM_BalanceCommand(benchmark::State& state) {
+    RunEach(state, {FALBRIX_CLI, "balance", LargestFile(), "--today", "20.09.93"});
+}
+BENCHMARK(BM_BalanceCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // `falbrix-cli report FILE --kind KIND >/dev/null`: start, load, build, write.
 void BM_ReportCommand(benchmark::State& state, const char* kind) {

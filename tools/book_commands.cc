@@ -13,16 +13,6 @@
 
 namespace falbrix {
 
-const char* const kBookCommandsUsage =
-    "       falbrix-cli list FILE --view 0|1|2|3   the main list: header, then one line per "
-    "position\n"
-    "       falbrix-cli balance FILE               the balance figures as JSON\n"
-    "       falbrix-cli sums FILE                  the six running sums as JSON\n"
-    "       falbrix-cli transactions-balance FILE  the totals of all sales as JSON\n"
-    "       falbrix-cli year-end FILE              reset the sums for a new year and save\n"
-    "  each loads FILE as the program does; options: --today TT.MM.JJ fixes today's date,\n"
-    "  --currencies FILE names the currency file (default Waehrung.W10 here)\n";
-
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -97,24 +87,18 @@ int YearEnd(PortfolioFileContent& content, const CurrencyTable& currencies,
     return 0;
 }
 
-}  // namespace
+// The checks and the load the five commands share; each takes --view, so
+// that a --view given to any but list is named as misplaced.
+enum class Book { kList, kBalance, kSums, kTransactionsBalance, kYearEnd };
 
-bool IsBookCommand(const std::string& command) {
-    for (const char* known : {"list", "balance", "sums", "transactions-balance", "year-end"})
-        if (command == known) return true;
-    return false;
-}
-
-int RunBookCommand(const std::string& command, const std::vector<std::string>& args) {
-    std::string error;
-    const std::optional<CliOptions> options = ParseCliOptions(args, {"--view"}, error);
-    if (!options) return CliFail(error);
-    const auto view = options->own.find("--view");
-    if (command == "list" && view == options->own.end())
+int RunBook(Book command, const CliOptions& options) {
+    const auto view = options.own.find("--view");
+    if (command == Book::kList && view == options.own.end())
         return CliFail("list needs --view 0|1|2|3");
-    if (command != "list" && view != options->own.end()) return CliFail("--view belongs to list");
+    if (command != Book::kList && view != options.own.end())
+        return CliFail("--view belongs to list");
     int viewMode = 0;
-    if (command == "list") {
+    if (command == Book::kList) {
         const std::string& v = view->second;
         if (v.size() != 1 || v[0] < '0' || v[0] >= '0' + kViewCount)
             return CliFail("--view takes 0, 1, 2 or 3");
@@ -124,17 +108,49 @@ int RunBookCommand(const std::string& command, const std::vector<std::string>& a
     // Held from before the read to after the save, so no window opens the
     // file in between.
     FileLock lock;
-    if (command == "year-end")
-        if (const auto refusal = LockForWriting(options->file, lock)) return CliFail(*refusal);
+    if (command == Book::kYearEnd)
+        if (const auto refusal = LockForWriting(options.file, lock)) return CliFail(*refusal);
 
     PortfolioFileContent content;
-    if (const auto failure = LoadForCli(*options, currencies, content)) return CliFail(*failure);
+    if (const auto failure = LoadForCli(options, currencies, content)) return CliFail(*failure);
 
-    if (command == "list") return List(content, currencies, viewMode);
-    if (command == "balance") return Balance(content, currencies);
-    if (command == "sums") return Sums(content.portfolio.header);
-    if (command == "transactions-balance") return TransactionsBalance(content);
-    return YearEnd(content, currencies, options->file);
+    switch (command) {
+        case Book::kList:
+            return List(content, currencies, viewMode);
+        case Book::kBalance:
+            return Balance(content, currencies);
+        case Book::kSums:
+            return Sums(content.portfolio.header);
+        case Book::kTransactionsBalance:
+            return TransactionsBalance(content);
+        case Book::kYearEnd:
+            break;
+    }
+    return YearEnd(content, currencies, options.file);
 }
+
+const CliArguments kBookArguments{{"--view"}};
+
+}  // namespace
+
+const CliCommand kListCommand{
+    "list", "list FILE --view 0|1|2|3   the main list: header, then one line per position\n",
+    kBookArguments, [](const CliOptions& o) { return RunBook(Book::kList, o); }};
+const CliCommand kBalanceCommand{
+    "balance", "balance FILE               the balance figures as JSON\n", kBookArguments,
+    [](const CliOptions& o) { return RunBook(Book::kBalance, o); }};
+const CliCommand kSumsCommand{"sums", "sums FILE                  the six running sums as JSON\n",
+                              kBookArguments,
+                              [](const CliOptions& o) { return RunBook(Book::kSums, o); }};
+const CliCommand kTransactionsBalanceCommand{
+    "transactions-balance", "transactions-balance FILE  the totals of all sales as JSON\n",
+    kBookArguments, [](const CliOptions& o) { return RunBook(Book::kTransactionsBalance, o); }};
+// The note on the options closes the family's block of the usage text.
+const CliCommand kYearEndCommand{
+    "year-end",
+    "year-end FILE              reset the sums for a new year and save\n"
+    "  each loads FILE as the program does; options: --today TT.MM.JJ fixes today's date,\n"
+    "  --currencies FILE names the currency file (default Waehrung.W10 here)\n",
+    kBookArguments, [](const CliOptions& o) { return RunBook(Book::kYearEnd, o); }};
 
 }  // namespace falbrix

@@ -2,17 +2,14 @@
 // list views, balance, sums and transaction balance, and the year-end.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "tools/cli_command.h"
 
 namespace falbrix {
 
-// Whether command is one of list, balance, sums, transactions-balance, year-end.
-bool IsBookCommand(const std::string& command);
-
-// Runs it on the arguments after the command; the exit status.
-int RunBookCommand(const std::string& command, const std::vector<std::string>& args);
-
-extern const char* const kBookCommandsUsage;
+extern const CliCommand kListCommand;
+extern const CliCommand kBalanceCommand;
+extern const CliCommand kSumsCommand;
+extern const CliCommand kTransactionsBalanceCommand;
+extern const CliCommand kYearEndCommand;
 
 }  // namespace falbrix

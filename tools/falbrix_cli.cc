@@ -1,14 +1,19 @@
 // falbrix-cli: inspects and writes Falbrix files from the command line.
-#include <cstdio>
+//
+// The commands are registered in one table below. A new command is a
+// CliCommand (name, usage lines, arguments, run) in the file of its family,
+// declared in that family's header and added to the table; the arguments
+// are parsed here, once, before it runs.
+#include <algorithm>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "data/currency_table.h"
-#include "data/file_io.h"
-#include "data/portfolio_file.h"
 #include "tools/book_commands.h"
-#include "tools/json_dump.h"
+#include "tools/cli_command.h"
+#include "tools/file_commands.h"
 #include "tools/play_command.h"
 #include "tools/report_command.h"
 #include "tools/view_commands.h"
@@ -16,83 +21,61 @@
 namespace falbrix {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: falbrix-cli new FILE      write a new empty portfolio\n"
-    "       falbrix-cli check FILE    test whether FILE is a readable portfolio\n"
-    "       falbrix-cli dump FILE     print a portfolio, currency or settings file as JSON\n";
+// In the order of the usage text.
+const CliCommand* const kCommands[] = {
+    &kNewCommand,
+    &kCheckCommand,
+    &kDumpCommand,
+    &kListCommand,
+    &kBalanceCommand,
+    &kSumsCommand,
+    &kTransactionsBalanceCommand,
+    &kYearEndCommand,
+    &kTransactionsCommand,
+    &kAnalysisCommand,
+    &kReportCommand,
+    &kPlayCommand,
+};
 
-int Usage() {
-    std::cerr << kUsage << kBookCommandsUsage << kViewCommandsUsage << kReportCommandUsage
-              << kPlayUsage;
-    return 1;
-}
-
-int Fail(const std::string& message) {
-    std::cerr << "falbrix-cli: " << message << "\n";
-    return 1;
-}
-
-int New(const std::string& path) {
-    if (!WritePortfolioFile(path, FileVersion{}, PortfolioFileContent{}))
-        return Fail("cannot write " + path);
-    return 0;
-}
-
-int Check(const std::string& path) {
-    PortfolioFileContent content;
-    const ReadStatus status = ReadPortfolioFile(path, FileVersion{}.version, content);
-    if (!status.ok()) return Fail(path + ": " + status.message);
-    std::cout << "ok\n";
-    return 0;
-}
-
-int Dump(const std::string& path) {
-    // The first type number tells which kind of file this is.
-    std::vector<std::uint8_t> head;
-    if (!ReadFilePrefix(path, 2, head)) return Fail("cannot open " + path);
-    if (head.size() < 2) return Fail(path + ": too short for any Falbrix file");
-    const auto type = static_cast<StoredType>(static_cast<std::int16_t>(head[0] | (head[1] << 8)));
-    switch (type) {
-        case StoredType::kFileVersion: {
-            PortfolioFileContent content;
-            const ReadStatus status = ReadPortfolioFile(path, FileVersion{}.version, content);
-            if (!status.ok()) return Fail(path + ": " + status.message);
-            std::cout << PortfolioFileJson(FileVersion{}, content).dump(2) << "\n";
-            return 0;
-        }
-        case StoredType::kCurrencyTable: {
-            CurrencyTable table = CurrencyTable::Defaults();
-            if (!LoadCurrencyTable(path, table).ok)
-                return Fail(path + ": currency table ends early");
-            std::cout << CurrencyTableJson(table).dump(2) << "\n";
-            return 0;
-        }
-        case StoredType::kProgramSettings: {
-            ProgramSettings settings;
-            if (!LoadSettings(path, settings).ok) return Fail(path + ": settings end early");
-            std::cout << SettingsJson(settings).dump(2) << "\n";
-            return 0;
-        }
-        default:
-            return Fail(path + ": not a portfolio, currency or settings file");
+void WriteUsage(std::ostream& out) {
+    const char* prefix = "usage: falbrix-cli ";
+    for (const CliCommand* command : kCommands) {
+        out << prefix << command->usage;
+        prefix = "       falbrix-cli ";
     }
 }
 
+int Usage() {
+    WriteUsage(std::cerr);
+    return 1;
+}
+
+const CliCommand* Find(const std::string& name) {
+    const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                    [&](const CliCommand* c) { return name == c->name; });
+    return found == std::end(kCommands) ? nullptr : *found;
+}
+
 int Run(const std::vector<std::string>& args) {
-    if (!args.empty() && IsBookCommand(args[0]))
-        return RunBookCommand(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
-    if (!args.empty() && IsViewCommand(args[0]))
-        return RunViewCommand(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
-    if (!args.empty() && args[0] == "play")
-        return RunPlayCommand(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (!args.empty() && args[0] == "report")
-        return RunReportCommand(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (args.size() != 2) return Usage();
-    const std::string& command = args[0];
-    if (command == "new") return New(args[1]);
-    if (command == "check") return Check(args[1]);
-    if (command == "dump") return Dump(args[1]);
-    return Usage();
+    if (args.size() == 1 && args[0] == "--help") {
+        WriteUsage(std::cout);
+        return 0;
+    }
+    const CliCommand* command = args.empty() ? nullptr : Find(args[0]);
+    if (!command) return Usage();
+    const CliArguments& takes = command->arguments;
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (takes.fileOnly) {
+        if (rest.size() != 1) return Usage();
+        CliOptions options;
+        options.file = rest[0];
+        return command->run(options);
+    }
+    std::string error;
+    const std::optional<CliOptions> options =
+        ParseCliOptions(rest, takes.own, error, takes.operands, takes.missing);
+    if (!options) return CliFail(error);
+    return command->run(*options);
 }
 
 }  // namespace

@@ -14,20 +14,13 @@
 
 namespace falbrix {
 
-const char* const kPlayUsage =
-    "       falbrix-cli play FILE SCRIPT [--today TT.MM.JJ] [--currencies FILE] [--save OUT]\n"
-    "                                [--printer PDF]\n"
-    "                                run a macro script on the program's windows; with\n"
-    "                                --printer, what is printed goes into the PDF file\n";
+namespace {
 
-int RunPlayCommand(const std::vector<std::string>& args) {
+int RunPlay(const CliOptions& o) {
+    if (const auto failure = ApplyToday(o)) return CliFail(*failure);
     std::string error;
-    const std::optional<CliOptions> o = ParseCliOptions(args, {"--save", "--printer"}, error, 1,
-                                                        "play needs a portfolio file and a script");
-    if (!o) return CliFail(error);
-    if (const auto failure = ApplyToday(*o)) return CliFail(*failure);
-    const std::string& scriptFile = o->operands[0];
-    const std::optional<std::string> save = o->Own("--save"), printer = o->Own("--printer");
+    const std::string& scriptFile = o.operands[0];
+    const std::optional<std::string> save = o.Own("--save"), printer = o.Own("--printer");
 
     FileBytes script;
     if (ReadWholeFile(scriptFile, 1 << 24, script) != FileReadError::kNone)
@@ -52,10 +45,10 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     // The program's start: the configuration files of this directory, the
     // currency table of --currencies when it is given.
     shell::ProgramState state{StartupData(), 0};
-    if (o->currencies) {
-        state.data.config.currencyFile = std::filesystem::absolute(*o->currencies);
-        if (!LoadCurrencyTable(*o->currencies, state.data.currencies).objectRead)
-            return CliFail("cannot read the currency table " + *o->currencies);
+    if (o.currencies) {
+        state.data.config.currencyFile = std::filesystem::absolute(*o.currencies);
+        if (!LoadCurrencyTable(*o.currencies, state.data.currencies).objectRead)
+            return CliFail("cannot read the currency table " + *o.currencies);
     }
     // "Als PDF speichern" writes a real file, and so does the printer of
     // --printer (without it there is none).
@@ -67,7 +60,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
         host.SetPrinterDevice([&pdf, printed](std::string_view) { return pdf(printed); });
     }
     shell::MainWindow main(host, state);
-    main.SetStartFile(std::filesystem::absolute(o->file).string());
+    main.SetStartFile(std::filesystem::absolute(o.file).string());
     if (const auto difference = host.Run([&] { host.RunMainWindow(main); })) {
         std::cout.flush();
         return CliFail(*difference);
@@ -85,5 +78,16 @@ int RunPlayCommand(const std::vector<std::string>& args) {
         return CliFail("cannot write " + *save);
     return 0;
 }
+
+}  // namespace
+
+const CliCommand kPlayCommand{
+    "play",
+    "play FILE SCRIPT [--today TT.MM.JJ] [--currencies FILE] [--save OUT]\n"
+    "                                [--printer PDF]\n"
+    "                                run a macro script on the program's windows; with\n"
+    "                                --printer, what is printed goes into the PDF file\n",
+    {{"--save", "--printer"}, 1, "play needs a portfolio file and a script"},
+    RunPlay};
 
 }  // namespace falbrix

@@ -2,14 +2,10 @@
 // macro script instead of a user.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "tools/cli_command.h"
 
 namespace falbrix {
 
-// Runs `play FILE SCRIPT [options]` on the arguments after the command; the exit status.
-int RunPlayCommand(const std::vector<std::string>& args);
-
-extern const char* const kPlayUsage;
+extern const CliCommand kPlayCommand;
 
 }  // namespace falbrix

@@ -12,12 +12,6 @@
 
 namespace falbrix {
 
-const char* const kReportCommandUsage =
-    "       falbrix-cli report FILE --kind depot|transaktionen [--pdf OUT]\n"
-    "                                 the printed report: its 12 header lines, then its body\n"
-    "                                 lines; with --pdf its pages as an A4 PDF file, and the\n"
-    "                                 number of pages\n";
-
 namespace {
 
 // Writes the print-out as the program prints it into a PDF; the pages
@@ -35,18 +29,13 @@ int WritePdf(const std::string& path, const std::string& title, const ReportLine
     return outcome.failure == platform::PrintFailure::None ? outcome.pages : 0;
 }
 
-}  // namespace
-
-int RunReportCommand(const std::vector<std::string>& args) {
-    std::string error;
-    const std::optional<CliOptions> options = ParseCliOptions(args, {"--kind", "--pdf"}, error);
-    if (!options) return CliFail(error);
-    const auto kind = options->own.find("--kind");
-    if (kind == options->own.end() || (kind->second != "depot" && kind->second != "transaktionen"))
+int RunReport(const CliOptions& options) {
+    const auto kind = options.own.find("--kind");
+    if (kind == options.own.end() || (kind->second != "depot" && kind->second != "transaktionen"))
         return CliFail("report needs --kind depot or --kind transaktionen");
     CurrencyTable currencies;
     PortfolioFileContent content;
-    if (const auto failure = LoadForCli(*options, currencies, content)) return CliFail(*failure);
+    if (const auto failure = LoadForCli(options, currencies, content)) return CliFail(*failure);
 
     // The depot report stores its totals in the header; nothing is saved.
     const auto build = [&](LineSink& header, LineSink& body) {
@@ -56,13 +45,13 @@ int RunReportCommand(const std::vector<std::string>& args) {
             TransactionReport(content.portfolio.header, content.transactions, header, body);
     };
 
-    const auto pdf = options->own.find("--pdf");
-    if (pdf != options->own.end()) {
+    const auto pdf = options.own.find("--pdf");
+    if (pdf != options.own.end()) {
         // The print-out reaches any page, so the lines are kept.
         ReportLines header;
         ReportLines body;
         build(header, body);
-        const int pages = WritePdf(pdf->second, options->file, body, header);
+        const int pages = WritePdf(pdf->second, options.file, body, header);
         if (pages == 0) return CliFail("cannot write " + pdf->second);
         std::cout << pages << "\n";
         return 0;
@@ -73,5 +62,16 @@ int RunReportCommand(const std::vector<std::string>& args) {
     if (!text.Flush()) return CliFail("cannot write the report");
     return 0;
 }
+
+}  // namespace
+
+const CliCommand kReportCommand{
+    "report",
+    "report FILE --kind depot|transaktionen [--pdf OUT]\n"
+    "                                 the printed report: its 12 header lines, then its body\n"
+    "                                 lines; with --pdf its pages as an A4 PDF file, and the\n"
+    "                                 number of pages\n",
+    {{"--kind", "--pdf"}},
+    RunReport};
 
 }  // namespace falbrix

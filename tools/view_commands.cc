@@ -11,13 +11,6 @@
 
 namespace falbrix {
 
-const char* const kViewCommandsUsage =
-    "       falbrix-cli transactions FILE --view 0|1|2\n"
-    "                                 the transactions view: heading, then one line per sale\n"
-    "       falbrix-cli analysis FILE --line N --page 1|2\n"
-    "                                 the single-position analysis of line N (from 0): its\n"
-    "                                 eleven lines, then the line naming the position\n";
-
 namespace {
 
 // A whole number from first to last, nothing else.
@@ -52,23 +45,9 @@ int Analysis(const PortfolioFileContent& content, const CurrencyTable& currencie
     return 0;
 }
 
-}  // namespace
-
-bool IsViewCommand(const std::string& command) {
-    return command == "transactions" || command == "analysis";
-}
-
-int RunViewCommand(const std::string& command, const std::vector<std::string>& args) {
-    const bool transactions = command == "transactions";
-    std::string error;
-    const std::optional<CliOptions> options =
-        ParseCliOptions(args,
-                        transactions ? std::vector<std::string>{"--view"}
-                                     : std::vector<std::string>{"--line", "--page"},
-                        error);
-    if (!options) return CliFail(error);
+int RunView(bool transactions, const CliOptions& options) {
     const auto option = [&](const char* name) -> std::optional<int> {
-        const std::optional<std::string> value = options->Own(name);
+        const std::optional<std::string> value = options.Own(name);
         if (!value) return std::nullopt;
         return WholeNumber(*value);
     };
@@ -86,9 +65,25 @@ int RunViewCommand(const std::string& command, const std::vector<std::string>& a
 
     CurrencyTable currencies;
     PortfolioFileContent content;
-    if (const auto failure = LoadForCli(*options, currencies, content)) return CliFail(*failure);
+    if (const auto failure = LoadForCli(options, currencies, content)) return CliFail(*failure);
     if (transactions) return Transactions(content, *view);
     return Analysis(content, currencies, *line, *page);
 }
+
+}  // namespace
+
+const CliCommand kTransactionsCommand{
+    "transactions",
+    "transactions FILE --view 0|1|2\n"
+    "                                 the transactions view: heading, then one line per sale\n",
+    {{"--view"}},
+    [](const CliOptions& o) { return RunView(true, o); }};
+const CliCommand kAnalysisCommand{
+    "analysis",
+    "analysis FILE --line N --page 1|2\n"
+    "                                 the single-position analysis of line N (from 0): its\n"
+    "                                 eleven lines, then the line naming the position\n",
+    {{"--line", "--page"}},
+    [](const CliOptions& o) { return RunView(false, o); }};
 
 }  // namespace falbrix

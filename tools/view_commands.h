@@ -2,17 +2,11 @@
 // lines of the transactions view and of the single-position analysis.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "tools/cli_command.h"
 
 namespace falbrix {
 
-// Whether command is transactions or analysis.
-bool IsViewCommand(const std::string& command);
-
-// Runs it on the arguments after the command; the exit status.
-int RunViewCommand(const std::string& command, const std::vector<std::string>& args);
-
-extern const char* const kViewCommandsUsage;
+extern const CliCommand kTransactionsCommand;
+extern const CliCommand kAnalysisCommand;
 
 }  // namespace falbrix

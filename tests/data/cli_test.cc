@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
 
 #include "data/file_io.h"
 #include "data/portfolio_file.h"
@@ -116,6 +120,79 @@ TEST(Cli, ErrorsGoToStderrWithStatusOne) {
         EXPECT_TRUE(r.out.empty());
         EXPECT_FALSE(r.err.empty());
     }
+}
+
+// --help lists every command on stdout; the same text is the usage a wrong
+// call gets on stderr.
+TEST(Cli, HelpListsEveryCommandWithItsUsage) {
+    testing::TempDir dir;
+    const Result help = RunCli(dir, "--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, "");
+    const struct {
+        const char* name;
+        const char* arguments;
+    } commands[] = {
+        {"new", "FILE"},
+        {"check", "FILE"},
+        {"dump", "FILE"},
+        {"list", "FILE --view 0|1|2|3"},
+        {"balance", "FILE"},
+        {"sums", "FILE"},
+        {"transactions-balance", "FILE"},
+        {"year-end", "FILE"},
+        {"transactions", "FILE --view 0|1|2"},
+        {"analysis", "FILE --line N --page 1|2"},
+        {"report", "FILE --kind depot|transaktionen [--pdf OUT]"},
+        {"play", "FILE SCRIPT [--today TT.MM.JJ] [--currencies FILE] [--save OUT]"},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(help.out.find(std::string(" falbrix-cli ") + c.name + " " + c.arguments),
+                  std::string::npos)
+            << help.out;
+    }
+    EXPECT_EQ(help.out.rfind("usage: falbrix-cli new FILE", 0), 0u);
+
+    for (const std::string args : {"", "frobnicate x", "--help x", "new a b"}) {
+        SCOPED_TRACE(args);
+        const Result usage = RunCli(dir, args);
+        EXPECT_EQ(usage.exitCode, 1);
+        EXPECT_EQ(usage.out, "");
+        EXPECT_EQ(usage.err, help.out);
+    }
+}
+
+// The NEEDED entries of a program's or library's dynamic section.
+std::vector<std::string> NeededLibraries(const std::string& file) {
+    testing::TempDir dir;
+    const Result r = testing::RunTool("readelf", dir, "-d '" + file + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> needed;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto open = line.find("(NEEDED)"), name = line.find('[');
+        if (open != std::string::npos && name != std::string::npos)
+            needed.push_back(line.substr(name + 1, line.find(']') - name - 1));
+    }
+    return needed;
+}
+
+// The commands without PDF load no Qt: falbrix-cli needs no Qt library,
+// the Qt output module next to it does.
+TEST(Cli, LinksNoQtButItsOutputModuleDoes) {
+    const auto qt = [](const std::vector<std::string>& needed) {
+        return std::count_if(needed.begin(), needed.end(), [](const std::string& library) {
+            return library.find("Qt") != std::string::npos;
+        });
+    };
+    const std::vector<std::string> cli = NeededLibraries(FALBRIX_CLI);
+    EXPECT_NE(std::find(cli.begin(), cli.end(), "libc.so.6"), cli.end());
+    EXPECT_EQ(qt(cli), 0) << ::testing::PrintToString(cli);
+
+    const auto module = std::filesystem::path(FALBRIX_CLI).parent_path() / "falbrix-qt-output.so";
+    const std::vector<std::string> output = NeededLibraries(module.string());
+    EXPECT_GT(qt(output), 0) << ::testing::PrintToString(output);
 }
 
 }  // namespace

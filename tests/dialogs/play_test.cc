@@ -206,6 +206,24 @@ TEST_F(PlayTest, PrintingAndPdfFiles) {
     EXPECT_EQ(none.exitCode, 0) << none.err;
 }
 
+// Printing needs the Qt output module next to the program; without it the
+// run stops at the first print, before its dialog (which needs the
+// printer's page), with a message that names the module.
+TEST_F(PlayTest, PrintingWithoutTheOutputModule) {
+    std::ofstream(dir_.File("beispiel.fbq"), std::ios::binary) << Slurp(FALBRIX_SAMPLE);
+    std::ofstream(dir_.File("script.json")) << R"([{"button": 34}, {"print": [1, 1]}])";
+    const ToolResult r = RunTool(CopyAlone(FALBRIX_CLI, dir_), dir_,
+                                 "play beispiel.fbq script.json --printer d.pdf");
+    EXPECT_FALSE(r.signalled);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("falbrix-cli: the program stopped: cannot load the PDF output: "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("falbrix-qt-output.so"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("d.pdf")));
+}
+
 // The arguments go through the parser the other commands use, with the
 // script as a second name; nothing runs when they are wrong.
 TEST_F(PlayTest, WrongArgumentsAreRefused) {

@@ -107,6 +107,26 @@ TEST(ReportCli, WritesThePrintoutAsPdf) {
     EXPECT_EQ(Slurp(dir.File("depot.fbq")), stored);
 }
 
+// The PDF comes from the Qt output module next to the program; without it
+// the text still works and the PDF fails with a message that names it.
+TEST(ReportCli, PdfWithoutTheOutputModule) {
+    TempDir dir;
+    WriteSmallPortfolio(dir.File("depot.fbq"), dir.File("Waehrung.W10"));
+    const std::string alone = testing::CopyAlone(FALBRIX_CLI, dir);
+
+    const ToolResult pdf = RunTool(alone, dir, "report depot.fbq --kind depot --pdf x.pdf");
+    EXPECT_FALSE(pdf.signalled);
+    EXPECT_EQ(pdf.exitCode, 1);
+    EXPECT_EQ(pdf.out, "");
+    EXPECT_EQ(pdf.err.rfind("falbrix-cli: cannot load the PDF output: ", 0), 0u) << pdf.err;
+    EXPECT_NE(pdf.err.find("falbrix-qt-output.so"), std::string::npos) << pdf.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("x.pdf")));
+
+    const ToolResult text = RunTool(alone, dir, "report depot.fbq --kind depot");
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out, RunCli(dir, "report depot.fbq --kind depot").out);
+}
+
 TEST(ReportCli, RefusesWhatItCannotDo) {
     TempDir dir;
     WriteSmallPortfolio(dir.File("depot.fbq"), dir.File("Waehrung.W10"));

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "data/file_io.h"
@@ -36,6 +37,16 @@ inline ToolResult RunTool(const std::string& tool, const TempDir& dir, const std
     r.out = Slurp(out);
     r.err = Slurp(err);
     return r;
+}
+
+// A copy of tool in its own folder of dir, without the modules that lie
+// next to the tool in the build; its path.
+inline std::string CopyAlone(const std::string& tool, const TempDir& dir) {
+    const std::filesystem::path folder = std::filesystem::path(dir.Path()) / "alone";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path copy = folder / std::filesystem::path(tool).filename();
+    std::filesystem::copy_file(tool, copy);
+    return copy.string();
 }
 
 }  // namespace falbrix::testing

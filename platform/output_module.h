@@ -1,0 +1,27 @@
+// The entry points of the Qt output module (platform/qt/output_module.cc): a
+// shared library that falbrix-cli opens the first time it writes a PDF, so
+// that its other commands neither link nor load Qt. Plain C linkage, so the
+// loader finds them by name with dlsym.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/print_device.h"
+
+extern "C" {
+
+// Makes a device that writes an A4 PDF file at path (UTF-8, `length` bytes;
+// the file is replaced when the document ends); the caller owns it. The
+// first call makes the offscreen GUI application the fonts need. Null when
+// the device cannot be made.
+using FalbrixPdfDeviceEntry = falbrix::platform::PrintDevice*(const char* path, std::size_t length);
+// Ends the GUI application, once the devices made are gone.
+using FalbrixOutputDoneEntry = void();
+}
+
+namespace falbrix::platform {
+
+inline constexpr const char* kPdfDeviceEntry = "falbrix_pdf_device";
+inline constexpr const char* kOutputDoneEntry = "falbrix_output_done";
+
+}  // namespace falbrix::platform

@@ -1,0 +1,76 @@
+#include "tools/file_commands.h"
+
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "data/currency_table.h"
+#include "data/file_io.h"
+#include "data/portfolio_file.h"
+#include "tools/json_dump.h"
+
+namespace falbrix {
+
+namespace {
+
+int New(const CliOptions& o) {
+    if (!WritePortfolioFile(o.file, FileVersion{}, PortfolioFileContent{}))
+        return CliFail("cannot write " + o.file);
+    return 0;
+}
+
+int Check(const CliOptions& o) {
+    PortfolioFileContent content;
+    const ReadStatus status = ReadPortfolioFile(o.file, FileVersion{}.version, content);
+    if (!status.ok()) return CliFail(o.file + ": " + status.message);
+    std::cout << "ok\n";
+    return 0;
+}
+
+int Dump(const CliOptions& o) {
+    const std::string& path = o.file;
+    // The first type number tells which kind of file this is.
+    std::vector<std::uint8_t> head;
+    if (!ReadFilePrefix(path, 2, head)) return CliFail("cannot open " + path);
+    if (head.size() < 2) return CliFail(path + ": too short for any Falbrix file");
+    const auto type = static_cast<StoredType>(static_cast<std::int16_t>(head[0] | (head[1] << 8)));
+    switch (type) {
+        case StoredType::kFileVersion: {
+            PortfolioFileContent content;
+            const ReadStatus status = ReadPortfolioFile(path, FileVersion{}.version, content);
+            if (!status.ok()) return CliFail(path + ": " + status.message);
+            std::cout << PortfolioFileJson(FileVersion{}, content).dump(2) << "\n";
+            return 0;
+        }
+        case StoredType::kCurrencyTable: {
+            CurrencyTable table = CurrencyTable::Defaults();
+            if (!LoadCurrencyTable(path, table).ok)
+                return CliFail(path + ": currency table ends early");
+            std::cout << CurrencyTableJson(table).dump(2) << "\n";
+            return 0;
+        }
+        case StoredType::kProgramSettings: {
+            ProgramSettings settings;
+            if (!LoadSettings(path, settings).ok) return CliFail(path + ": settings end early");
+            std::cout << SettingsJson(settings).dump(2) << "\n";
+            return 0;
+        }
+        default:
+            return CliFail(path + ": not a portfolio, currency or settings file");
+    }
+}
+
+// These take FILE and nothing else.
+const CliArguments kFileOnly{{}, 0, "", true};
+
+}  // namespace
+
+const CliCommand kNewCommand{"new", "new FILE      write a new empty portfolio\n", kFileOnly, New};
+const CliCommand kCheckCommand{"check", "check FILE    test whether FILE is a readable portfolio\n",
+                               kFileOnly, Check};
+const CliCommand kDumpCommand{
+    "dump", "dump FILE     print a portfolio, currency or settings file as JSON\n", kFileOnly,
+    Dump};
+
+}  // namespace falbrix
