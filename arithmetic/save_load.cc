@@ -45,7 +45,7 @@ OpenResult Admit(ReadStatus status, const OpenRequest& request, PortfolioFileCon
             return result;
         }
     }
-    PrepareLoadedPortfolio(fresh.portfolio, request.currencies);
+    if (request.currencies) PrepareLoadedPortfolio(fresh.portfolio, *request.currencies);
     loaded = std::move(fresh);
     result.outcome = OpenOutcome::kOpened;
     return result;
@@ -65,11 +65,6 @@ OpenResult OpenPortfolioImage(std::span<const std::uint8_t> image, const OpenReq
     PortfolioFileContent fresh;
     ReadStatus status = DecodePortfolioFile(image, request.dataVersion, fresh);
     return Admit(std::move(status), request, fresh, loaded);
-}
-
-ReadStatus LoadPortfolio(const std::string& path, std::int16_t dataVersion,
-                         const CurrencyTable& currencies, PortfolioFileContent& loaded) {
-    return OpenPortfolio(path, {dataVersion, currencies, nullptr}, loaded).status;
 }
 
 }  // namespace falbrix

@@ -39,7 +39,9 @@ class CodeSource {
 
 struct OpenRequest {
     std::int16_t dataVersion;
-    const CurrencyTable& currencies;
+    // The table the opened portfolio is prepared with for today; nullptr
+    // leaves it as stored (check and dump show the file itself).
+    const CurrencyTable* currencies;
     // nullptr: no code is asked for, as the command-line tool has always
     // read a file whatever its prompt says.
     CodeSource* codes = nullptr;
@@ -61,16 +63,12 @@ struct OpenResult {
 // The one way a portfolio file is opened, by the window, the command-line
 // tool and the fuzz targets: read it into new objects, ask its code when it
 // is protected and a code source is given, then prepare it for today
-// (PrepareLoadedPortfolio). `loaded` is replaced only when it opened; on any
+// (PrepareLoadedPortfolio) when a table is given. `loaded` is replaced only when it opened; on any
 // other outcome it stays as it was.
 OpenResult OpenPortfolio(const std::string& path, const OpenRequest& request,
                          PortfolioFileContent& loaded);
 // The same for a file image already in memory.
 OpenResult OpenPortfolioImage(std::span<const std::uint8_t> image, const OpenRequest& request,
                               PortfolioFileContent& loaded);
-
-// OpenPortfolio without a code source.
-ReadStatus LoadPortfolio(const std::string& path, std::int16_t dataVersion,
-                         const CurrencyTable& currencies, PortfolioFileContent& loaded);
 
 }  // namespace falbrix

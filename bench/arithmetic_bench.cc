@@ -21,7 +21,7 @@ const CurrencyTable kCurrencies = CurrencyTable::Defaults();
 const PortfolioFileContent& Largest() {
     static const PortfolioFileContent content = [] {
         PortfolioFileContent c;
-        if (!LoadPortfolio(LargestFile(), 1, kCurrencies, c).ok()) std::abort();
+        if (!OpenPortfolio(LargestFile(), {1, &kCurrencies, nullptr}, c).ok()) std::abort();
         return c;
     }();
     return content;

@@ -86,7 +86,7 @@ void BM_ReportText(benchmark::State& state, bool depot) {
     const ScopedClock today(std::make_shared<FixedClock>(CalendarDate{20, 9, 1993}));
     const CurrencyTable currencies = CurrencyTable::Defaults();
     PortfolioFileContent content;
-    if (!LoadPortfolio(LargestFile(), FileVersion{}.version, currencies, content).ok())
+    if (!OpenPortfolio(LargestFile(), {FileVersion{}.version, &currencies, nullptr}, content).ok())
         std::abort();
     std::ofstream devNull("/dev/null", std::ios::binary);
     for (auto _ : state) {

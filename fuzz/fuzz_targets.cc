@@ -85,7 +85,7 @@ std::string LoadPathTarget(std::span<const std::uint8_t> input) {
     FixToday();
     static const CurrencyTable currencies = CurrencyTable::Defaults();
     PortfolioFileContent content;
-    if (!OpenPortfolioImage(input, {1, currencies, nullptr}, content).ok()) return {};
+    if (!OpenPortfolioImage(input, {1, &currencies, nullptr}, content).ok()) return {};
 
     // The balance and the transaction balance, as their dialogs compute them.
     PortfolioFileContent shown = content;

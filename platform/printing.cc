@@ -44,22 +44,6 @@ bool Reported(Host& host, Window* owner, const Printout& printout, PrintFailure 
     return false;
 }
 
-// An empty file beside target that no one else uses, hidden; nullopt when
-// the folder takes none.
-std::optional<std::string> ReserveTemporary(const std::string& target) {
-    std::filesystem::path pattern(target);
-    pattern.replace_filename("." + pattern.filename().string() + ".XXXXXX");
-    std::string name = pattern.string();
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return std::nullopt;
-    // mkstemp makes the file private; the PDF gets what any new file gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    return name;
-}
-
 // Turns the device's pages as the print-out needs them, before anything
 // measures the page.
 void Orient(const Printout& printout, PrintDevice& device) {
@@ -166,6 +150,20 @@ bool SaveAsPdf(Host& host, Window* owner, Printout& printout, std::string_view p
     }
     if (failure != PrintFailure::None) std::filesystem::remove(*temporary, ec);
     return Reported(host, owner, printout, failure);
+}
+
+std::optional<std::string> ReserveTemporary(const std::string& target) {
+    std::filesystem::path pattern(target);
+    pattern.replace_filename("." + pattern.filename().string() + ".XXXXXX");
+    std::string name = pattern.string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return std::nullopt;
+    // mkstemp makes the file private; the PDF gets what any new file gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    return name;
 }
 
 }  // namespace falbrix::platform

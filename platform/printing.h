@@ -70,6 +70,10 @@ bool Print(Host& host, Window* owner, Printout& printout, std::string_view pdfPr
 
 // The same print-out into a PDF file chosen in a save-file dialog that
 // proposes `proposal`: every page, one copy.
+// An empty file beside target that no one else uses, hidden, for a PDF that
+// replaces target only once it is whole; nullopt when the folder takes none.
+std::optional<std::string> ReserveTemporary(const std::string& target);
+
 bool SaveAsPdf(Host& host, Window* owner, Printout& printout, std::string_view proposal);
 
 }  // namespace falbrix::platform

@@ -68,7 +68,7 @@ void AppendClosingBlock(const PortfolioHeader& h, LineSink& body) {
 void PortfolioReport(Portfolio& portfolio, const CurrencyTable& currencies, LineSink& header,
                      LineSink& body) {
     PortfolioHeader& h = portfolio.header;
-    AppendReportTitle(header, 62, "Depotausdruck vom ");
+    AppendReportTitle(header, 62, kPortfolioReportHeading);
     AppendOwnerLines(header, h);
     header.Append("");
     header.Append("");

@@ -10,6 +10,10 @@
 
 namespace falbrix {
 
+// The report's heading, followed by today's date; also the name of its print
+// job and the title of its PDF.
+inline constexpr const char* kPortfolioReportHeading = "Depotausdruck vom ";
+
 // Appends the 12 header lines and the body: 3 lines a position, then 11
 // closing lines. Every header line comes before the first body line, so
 // both may go to one sink. Values are today's (the program clock) at the

@@ -6,7 +6,7 @@ namespace falbrix {
 
 void TransactionReport(const PortfolioHeader& owner, TransactionList& sales, LineSink& header,
                        LineSink& body) {
-    AppendReportTitle(header, 57, "Transaktionsausdruck vom ");
+    AppendReportTitle(header, 57, kTransactionReportHeading);
     AppendOwnerLines(header, owner);
     header.Append("");
     header.Append("");

@@ -252,7 +252,7 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
     } asked(*this);
     PortfolioFileContent& content = state_.data.content;
     const OpenResult opened = OpenPortfolio(
-        path, {state_.data.settings.DataVersion, state_.data.currencies, &asked}, content);
+        path, {state_.data.settings.DataVersion, &state_.data.currencies, &asked}, content);
     switch (opened.outcome) {
         case OpenOutcome::kOpened:
             break;

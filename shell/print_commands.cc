@@ -28,18 +28,21 @@ void MainWindow::PrintReport(ReportKind kind, bool toPdf) {
     ReportLines body;
     ReportLines header;
     const char* name = nullptr;
+    const char* heading = nullptr;
     if (kind == ReportKind::Portfolio) {
         // Stores the totals it prints, as the balance does; the portfolio
         // counts as unchanged.
         PortfolioReport(state_.data.content.portfolio, state_.data.currencies, header, body);
         name = "Depotausdruck";
+        heading = kPortfolioReportHeading;
     } else {
         TransactionReport(state_.data.content.portfolio.header, state_.data.content.transactions,
                           header, body);
         name = "Transaktionsausdruck";
+        heading = kTransactionReportHeading;
     }
     // The job and the PDF are named as the report's heading reads.
-    ReportPrintout printout(std::string(name) + " vom " + TodayText(), body, header);
+    ReportPrintout printout(heading + TodayText(), body, header);
     const std::string proposal = PdfProposal(fileName_, name);
     if (toPdf)
         platform::SaveAsPdf(host(), this, printout, proposal);

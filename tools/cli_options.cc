@@ -84,7 +84,7 @@ std::optional<std::string> LoadForCli(const CliOptions& options, CurrencyTable& 
     if (!LoadCurrencies(options, currencies))
         return "cannot read the currency table " + *options.currencies;
     const ReadStatus status =
-        LoadPortfolio(options.file, FileVersion{}.version, currencies, content);
+        OpenPortfolio(options.file, {FileVersion{}.version, &currencies, nullptr}, content).status;
     if (!status.ok()) return options.file + ": " + status.message;
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "arithmetic/save_load.h"
 #include "data/currency_table.h"
 #include "data/file_io.h"
 #include "data/portfolio_file.h"
@@ -22,7 +23,8 @@ int New(const CliOptions& o) {
 
 int Check(const CliOptions& o) {
     PortfolioFileContent content;
-    const ReadStatus status = ReadPortfolioFile(o.file, FileVersion{}.version, content);
+    const ReadStatus status =
+        OpenPortfolio(o.file, {FileVersion{}.version, nullptr, nullptr}, content).status;
     if (!status.ok()) return CliFail(o.file + ": " + status.message);
     std::cout << "ok\n";
     return 0;
@@ -38,7 +40,8 @@ int Dump(const CliOptions& o) {
     switch (type) {
         case StoredType::kFileVersion: {
             PortfolioFileContent content;
-            const ReadStatus status = ReadPortfolioFile(path, FileVersion{}.version, content);
+            const ReadStatus status =
+                OpenPortfolio(path, {FileVersion{}.version, nullptr, nullptr}, content).status;
             if (!status.ok()) return CliFail(path + ": " + status.message);
             std::cout << PortfolioFileJson(FileVersion{}, content).dump(2) << "\n";
             return 0;

@@ -1,8 +1,10 @@
 #include "tools/report_command.h"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
+#include "data/dates.h"
 #include "platform/printing.h"
 #include "reports/portfolio_report.h"
 #include "reports/report_printout.h"
@@ -15,18 +17,34 @@ namespace falbrix {
 namespace {
 
 // Writes the print-out as the program prints it into a PDF; the pages
-// written, or 0 when the file could not be written.
+// written, or 0 when the file could not be written. The pages go into a
+// temporary beside path that replaces it only when the document is whole, so
+// a failure leaves a file that was there as it was.
 int WritePdf(const std::string& path, const std::string& title, const ReportLines& body,
              const ReportLines& header) {
-    PdfFiles pdfFiles;
-    const std::unique_ptr<platform::PrintDevice> device = pdfFiles.Device(path);
-    ReportPrintout printout(title, body, header);
-    printout.SetPrintParameters(*device, device->PageWidth(), device->PageHeight());
-    int pages = 0;
-    printout.GetPageCount(pages);
-    const platform::PrintOutcome outcome =
-        platform::PrintPages(printout, *device, 1, pages, 1, nullptr);
-    return outcome.failure == platform::PrintFailure::None ? outcome.pages : 0;
+    const auto temporary = platform::ReserveTemporary(path);
+    if (!temporary) return 0;
+    platform::PrintOutcome outcome;
+    std::error_code ec;
+    try {
+        PdfFiles pdfFiles;
+        const std::unique_ptr<platform::PrintDevice> device = pdfFiles.Device(*temporary);
+        ReportPrintout printout(title, body, header);
+        printout.SetPrintParameters(*device, device->PageWidth(), device->PageHeight());
+        int pages = 0;
+        printout.GetPageCount(pages);
+        outcome = platform::PrintPages(printout, *device, 1, pages, 1, nullptr);
+    } catch (...) {  // no output module: the caller says so
+        std::filesystem::remove(*temporary, ec);
+        throw;
+    }  // the file is closed before it is renamed
+    if (outcome.failure == platform::PrintFailure::None)
+        std::filesystem::rename(*temporary, path, ec);
+    if (outcome.failure != platform::PrintFailure::None || ec) {
+        std::filesystem::remove(*temporary, ec);
+        return 0;
+    }
+    return outcome.pages;
 }
 
 int RunReport(const CliOptions& options) {
@@ -51,7 +69,10 @@ int RunReport(const CliOptions& options) {
         ReportLines header;
         ReportLines body;
         build(header, body);
-        const int pages = WritePdf(pdf->second, options.file, body, header);
+        const std::string title = std::string(kind->second == "depot" ? kPortfolioReportHeading
+                                                                      : kTransactionReportHeading) +
+                                  TodayText();
+        const int pages = WritePdf(pdf->second, title, body, header);
         if (pages == 0) return CliFail("cannot write " + pdf->second);
         std::cout << pages << "\n";
         return 0;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "arithmetic/access_code.h"
 #include "arithmetic/totals.h"
 #include "data/file_io.h"
 #include "data/portfolio_file.h"
@@ -109,9 +110,100 @@ TEST(Load, FailureKeepsWhatWasLoaded) {
     const PortfolioFileContent before = loaded;
     for (const char* name : {"short.fbq", "v2.fbq", "missing.fbq"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(LoadPortfolio(dir.File(name), 1, table, loaded).ok());
+        EXPECT_FALSE(OpenPortfolio(dir.File(name), {1, &table, nullptr}, loaded).ok());
         EXPECT_TRUE(loaded == before);
     }
+}
+
+// What the code source is asked and what the open makes of its answer; the
+// portfolio handed in is replaced only when the file opened.
+TEST(Open, AProtectedFileOpensOnlyWithItsCode) {
+    // A cheap stand-in for Argon2id, so that the table runs fast.
+    class Cheap : public KeyDerivation {
+      public:
+        bool Derive(std::span<unsigned char> out, std::string_view code,
+                    std::span<const unsigned char> salt, unsigned long long, std::size_t) override {
+            if (fail) return false;
+            for (std::size_t i = 0; i < out.size(); ++i)
+                out[i] = static_cast<unsigned char>(salt[i % salt.size()] ^
+                                                    (code.empty() ? 0 : code[i % code.size()]));
+            return true;
+        }
+        bool fail = false;
+    } cheap;
+    const ScopedKeyDerivation scoped(cheap);
+    class Given : public CodeSource {
+      public:
+        explicit Given(std::optional<std::string> code) : code_(std::move(code)) {}
+        std::optional<std::string> Code() override {
+            ++asked;
+            return code_;
+        }
+        int asked = 0;
+
+      private:
+        std::optional<std::string> code_;
+    };
+
+    const testing::TempDir dir;
+    const CurrencyTable table = CurrencyTable::Defaults();
+    PortfolioFileContent stored = Working();
+    stored.portfolio.header.SetAccessPrompt(1);
+    stored.portfolio.header.SetAccessCodeBytes(StoredAccessCode("Geheim1").value());
+    ASSERT_TRUE(WritePortfolioFile(dir.File("geschuetzt.fbq"), FileVersion{}, stored));
+    PortfolioFileContent open = stored;
+    open.portfolio.header.SetAccessPrompt(0);
+    ASSERT_TRUE(WritePortfolioFile(dir.File("offen.fbq"), FileVersion{}, open));
+
+    struct Case {
+        const char* what;
+        const char* file;
+        std::optional<std::string> code;
+        bool withSource;
+        bool derivationFails;
+        OpenOutcome outcome;
+        int asked;
+    };
+    const Case cases[] = {
+        {"the right code", "geschuetzt.fbq", "Geheim1", true, false, OpenOutcome::kOpened, 1},
+        {"a wrong code", "geschuetzt.fbq", "geheim1", true, false, OpenOutcome::kWrongCode, 1},
+        {"no code given", "geschuetzt.fbq", std::nullopt, true, false, OpenOutcome::kWrongCode, 1},
+        {"a code that cannot be checked", "geschuetzt.fbq", "Geheim1", true, true,
+         OpenOutcome::kCodeUnavailable, 1},
+        {"no source: nothing asked", "geschuetzt.fbq", std::nullopt, false, false,
+         OpenOutcome::kOpened, 0},
+        {"the prompt off: nothing asked", "offen.fbq", "falsch", true, false, OpenOutcome::kOpened,
+         0},
+        {"a missing file: nothing asked", "fehlt.fbq", "Geheim1", true, false,
+         OpenOutcome::kUnreadable, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cheap.fail = c.derivationFails;
+        Given source(c.code);
+        PortfolioFileContent loaded;
+        loaded.portfolio.header.SetTown("vorher");
+        const OpenResult r =
+            OpenPortfolio(dir.File(c.file), {1, &table, c.withSource ? &source : nullptr}, loaded);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(source.asked, c.asked);
+        EXPECT_EQ(loaded.portfolio.header.Town() == "vorher", !r.ok());
+    }
+}
+
+// Without a table the file is read as stored (check and dump show it so);
+// with one it is prepared for today.
+TEST(Open, PreparedForTodayOnlyWithATable) {
+    const testing::Today today(20, 9, 1993);
+    const testing::TempDir dir;
+    const CurrencyTable table = CurrencyTable::Defaults();
+    ASSERT_TRUE(WritePortfolioFile(dir.File("depot.fbq"), FileVersion{}, Working()));
+    PortfolioFileContent asStored, prepared;
+    ASSERT_TRUE(OpenPortfolio(dir.File("depot.fbq"), {1, nullptr, nullptr}, asStored).ok());
+    ASSERT_TRUE(OpenPortfolio(dir.File("depot.fbq"), {1, &table, nullptr}, prepared).ok());
+    EXPECT_TRUE(asStored == Working());
+    EXPECT_EQ(prepared.portfolio.header.RefMarketValue(), 17000);  // the stored total
+    EXPECT_NE(prepared.portfolio.header.MarketValue(), 17000);     // recomputed for today
 }
 
 // Saving and loading again the same day: every change since the save is 0,
@@ -125,7 +217,7 @@ TEST(Load, RightAfterASaveNothingHasChanged) {
 
     table.SetRate(1, 1.7);
     PortfolioFileContent loaded;
-    ASSERT_TRUE(LoadPortfolio(dir.File("depot.fbq"), 1, table, loaded).ok());
+    ASSERT_TRUE(OpenPortfolio(dir.File("depot.fbq"), {1, &table, nullptr}, loaded).ok());
     const Portfolio& portfolio = loaded.portfolio;
     EXPECT_EQ(portfolio.positions.Current(), 0);
     const BalanceFigures f = BalanceFiguresOf(portfolio.header);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "small_portfolio.h"
 #include "support/run_tool.h"
@@ -94,8 +95,12 @@ TEST(ReportCli, WritesThePrintoutAsPdf) {
                                              std::string(c.kind) + " --pdf '" + pdf + "'");
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, std::string(c.pages) + "\n");
-        EXPECT_NE(Output("pdfinfo '" + pdf + "'").find("Pages:           " + std::string(c.pages)),
-                  std::string::npos);
+        const std::string info = Output("pdfinfo '" + pdf + "'");
+        EXPECT_NE(info.find("Pages:           " + std::string(c.pages)), std::string::npos);
+        // Titled as the report's heading, not with the portfolio's path.
+        EXPECT_NE(info.find("Title:           " + std::string(c.firstPage) + "\n"),
+                  std::string::npos)
+            << info;
         const std::string first = Output("pdftotext -f 1 -l 1 -layout '" + pdf + "' -");
         EXPECT_NE(first.find(c.firstPage), std::string::npos) << first;
         EXPECT_NE(first.find("Telefon geschäftlich: 089/7654321"), std::string::npos) << first;
@@ -121,6 +126,15 @@ TEST(ReportCli, PdfWithoutTheOutputModule) {
     EXPECT_EQ(pdf.err.rfind("falbrix-cli: cannot load the PDF output: ", 0), 0u) << pdf.err;
     EXPECT_NE(pdf.err.find("falbrix-qt-output.so"), std::string::npos) << pdf.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.pdf")));
+    // A file that was there stays as it was, and no temporary is left.
+    {
+        std::ofstream old(dir.File("x.pdf"));
+        old << "alt";
+    }
+    EXPECT_EQ(RunTool(alone, dir, "report depot.fbq --kind depot --pdf x.pdf").exitCode, 1);
+    EXPECT_EQ(Slurp(dir.File("x.pdf")), "alt");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".x.pdf", 0), 0u) << entry.path();
 
     const ToolResult text = RunTool(alone, dir, "report depot.fbq --kind depot");
     EXPECT_EQ(text.exitCode, 0) << text.err;

@@ -138,7 +138,7 @@ inline PortfolioFileContent SmallPortfolio(const CurrencyTable& currencies) {
     TempDir dir;
     clock->Set({30, 6, 1993});
     SavePortfolio(content, currencies, FileVersion{}, dir.File("depot.fbq"));
-    LoadPortfolio(dir.File("depot.fbq"), FileVersion{}.version, currencies, content);
+    OpenPortfolio(dir.File("depot.fbq"), {FileVersion{}.version, &currencies, nullptr}, content);
 
     clock->Set({20, 9, 1993});
     const struct {
