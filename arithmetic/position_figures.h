@@ -39,8 +39,9 @@ inline MarketValueTerm MarketValueTermOf(const Position& p, const Valuation& val
 }
 
 struct PositionFigures {
-    // Main list, views "Einkauf" (0), "Aktuell" (1) and "Gewinn" (2); the
-    // report and the analysis show the purchase cost and fees too.
+    // Main list, views "Einkauf" (0), "Aktuell" (1) and "Gewinn" (2). The
+    // report takes the rate and the purchase cost from here, the analysis
+    // also the purchase fees.
     double purchaseFees = 0;  // purchase fees + limit fees
     double purchaseCost = 0;  // "Kaufwert": PurchaseCost
     double rate = 0;          // today's rate of the position's currency
