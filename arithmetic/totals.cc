@@ -1,6 +1,6 @@
 #include "arithmetic/totals.h"
 
-#include "arithmetic/valuation.h"
+#include "arithmetic/position_figures.h"
 #include "data/real48.h"
 
 namespace falbrix {
@@ -9,13 +9,8 @@ void RecomputeTotals(Portfolio& portfolio, const CurrencyTable& currencies) {
     PortfolioHeader& header = portfolio.header;
     const Valuation valuation(currencies, header);
     double sum = 0.0;
-    for (const Position& p : portfolio.positions.Items()) {
-        // Net of fees as value x factor, not as value - fees like SaleValue:
-        // the two can differ in the last bit, and the totals use this form.
-        double term = ValueAt(p, p.CurrentPrice(), valuation.Rate(p)) * valuation.SaleFeeFactor(p);
-        if (p.IsBondKind()) term = term + valuation.AccruedInterestToday(p);
-        sum = term + sum;
-    }
+    for (const Position& p : portfolio.positions.Items())
+        sum = MarketValueTermOf(p, valuation).Sum() + sum;
     portfolio.positions.FinishWalk();
     header.SetMarketValue(sum);
     // From the unrounded sum: only the stored fields are rounded.

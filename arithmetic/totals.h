@@ -10,11 +10,10 @@
 
 namespace falbrix {
 
-// Sets MarketValue to the sum of the positions' values net of the fictitious
-// sale fees, bonds with today's accrued interest (computed afresh, not the
-// stored field), and Gain to (S + Liquidity) - Capital with S the unrounded
-// sum. Leaves the
-// list's cursor on the last position, as the walk over the list does.
+// Sets MarketValue to the sum S of the positions' terms (MarketValueTermOf:
+// the value net of the fictitious sale fees, bonds with today's accrued
+// interest) and Gain to (S + Liquidity) - Capital with S unrounded. Leaves
+// the list's cursor on the last position, as the walk over the list does.
 void RecomputeTotals(Portfolio& portfolio, const CurrencyTable& currencies);
 
 // MarketValue + Liquidity: a figure, not a stored field, so not rounded.

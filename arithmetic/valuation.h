@@ -1,7 +1,7 @@
-// The values derived from one position record: what it cost, what it is
-// worth at today's exchange rate net of the fees a sale would cost, its
-// accrued interest, its gain, the same at the reference date, and the values
-// of a sold record. Nothing here changes a record or a sum.
+// The values derived from one position record: what it cost, its accrued
+// interest, and the values of a sold record. What a held position is worth
+// today, its gain and its changes since the reference date are in
+// position_figures.h. Nothing here changes a record or a sum.
 //
 // Prices of kinds 0 and 1 (share, option) are per piece; those of the bond
 // kinds 2 and 3 are percent of the nominal, and N x P is divided by 100
@@ -25,7 +25,8 @@ DateParts TodayParts();
 // term over any number of years. 0 for shares and options. Years are
 // compared through the century window, so a term begun in 1998 still counts
 // in 2026.
-double AccruedInterestOn(const Position& p, double rate, DateParts today);
+// Pure, so that the compiler may drop a call whose result goes unused.
+[[gnu::pure]] double AccruedInterestOn(const Position& p, double rate, DateParts today);
 
 // N x price, divided by 100 when the price is in percent.
 inline double PriceTerm(double nominal, double price, bool percent) {
@@ -74,8 +75,9 @@ inline bool AboveTargetPrice(const Position& p) {
     return p.CurrentPrice() > p.TargetPrice();
 }
 
-// The values of a held position, against the portfolio's currency table,
-// its factors per kind and a fixed day.
+// What a held position is valued against: the portfolio's currency table,
+// its factors per kind and a fixed day. FiguresOf (position_figures.h)
+// computes the figures from it.
 class Valuation {
   public:
     Valuation(const CurrencyTable& currencies, const PortfolioHeader& header,
@@ -90,42 +92,8 @@ class Valuation {
     double SaleFeeFactor(const Position& p) const { return header_.SaleFeeFactor(p.Kind()); }
     double StopLossFactor(const Position& p) const { return header_.StopLossFactor(p.Kind()); }
 
-    double PositionValue(const Position& p) const { return ValueAt(p, p.CurrentPrice(), Rate(p)); }
-    double SaleFeesEstimate(const Position& p) const { return FeesOf(p, PositionValue(p)); }
-    double SaleValue(const Position& p) const { return NetOf(p, PositionValue(p)); }
-    double PositionGain(const Position& p) const {
-        return GainOf(p, SaleValue(p), p.Income(), p.AccruedInterest(), PurchaseCost(p));
-    }
-    double PositionGainPercent(const Position& p) const {
-        return PercentOf(PositionGain(p), PurchaseCost(p));
-    }
     double AccruedInterestToday(const Position& p) const {
         return AccruedInterestOn(p, Rate(p), today_);
-    }
-
-    double RefPositionValue(const Position& p) const {
-        return ValueAt(p, p.RefPrice(), p.RefRate());
-    }
-    double RefSaleValue(const Position& p) const { return NetOf(p, RefPositionValue(p)); }
-    double RefPositionGain(const Position& p) const {
-        return GainOf(p, RefSaleValue(p), p.RefIncome(), p.RefAccruedInterest(), PurchaseCost(p));
-    }
-    double RefPositionGainPercent(const Position& p) const {
-        return PercentOf(RefPositionGain(p), PurchaseCost(p));
-    }
-
-    // The fictitious fees of selling at `value`, and what remains of it.
-    double FeesOf(const Position& p, double value) const {
-        return (1.0 - SaleFeeFactor(p)) * value;
-    }
-    double NetOf(const Position& p, double value) const { return value - FeesOf(p, value); }
-
-    // Sale value plus income minus cost; bonds add their accrued interest
-    // before the cost is subtracted.
-    static double GainOf(const Position& p, double saleValue, double income, double accruedInterest,
-                         double purchaseCost) {
-        const double received = saleValue + income;
-        return (p.IsBondKind() ? received + accruedInterest : received) - purchaseCost;
     }
 
     const CurrencyTable& Currencies() const { return currencies_; }

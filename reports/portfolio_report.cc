@@ -1,17 +1,12 @@
 #include "reports/portfolio_report.h"
 
+#include "arithmetic/position_figures.h"
 #include "arithmetic/totals.h"
-#include "arithmetic/valuation.h"
 #include "data/numbers.h"
 
 namespace falbrix {
 
 namespace {
-
-// A value per cent of the purchase cost, multiplied first; 0 without a cost.
-double PercentOfCost(double value, double cost) {
-    return cost == 0.0 ? 0.0 : value * 100.0 / cost;
-}
 
 void AppendClosingLine(LineSink& body, const char* first, double firstValue, int firstWidth,
                        const char* second, double change, const char* third, double sum) {
@@ -91,17 +86,11 @@ void PortfolioReport(Portfolio& portfolio, const CurrencyTable& currencies, Line
     h.SetMarketValue(0.0);
     for (const Position& p : positions.Items()) {
         const bool bond = p.IsBondKind();
-        const double rate = valuation.Rate(p);
-        const double factor = valuation.SaleFeeFactor(p);
-        // Every product left to right, as the totals form them.
-        const double cost = PurchaseCost(p);
-        const double value = ValueAt(p, p.CurrentPrice(), rate) * factor;
-        const double refValue = ValueAt(p, p.RefPrice(), p.RefRate()) * factor;
-        const double accrued = bond ? valuation.AccruedInterestToday(p) : 0.0;
-        const double gain = value - cost + p.Income() + accrued;
-        const double change =
-            value - refValue + accrued - p.RefAccruedInterest() + p.Income() - p.RefIncome();
-        h.SetMarketValue(h.MarketValue() + value + accrued);
+        const PositionFigures f = FiguresOf(p, valuation);
+        const PositionFigures::Report& r = f.report;
+        // Part by part into the stored (rounded) sum, as the report always
+        // added them; adding r.term.Sum() instead could move the last bit.
+        h.SetMarketValue(h.MarketValue() + r.term.netValue + r.term.accruedInterest);
 
         line.clear();
         AppendFirstColumns(line, p);
@@ -109,16 +98,16 @@ void PortfolioReport(Portfolio& portfolio, const CurrencyTable& currencies, Line
         AppendRate(line, p.PurchaseRate(), 5);
         AppendNum(line, p.LimitFees(), 2);
         line += ' ';
-        AppendRate(line, rate, 5);
+        AppendRate(line, f.rate, 5);
         line += ' ';
-        AppendNum(line, cost, 2);
+        AppendNum(line, f.purchaseCost, 2);
         if (bond)
             AppendNum(line, p.AccruedInterest(), 2);
         else
             line.append(10, ' ');
-        AppendNum(line, gain, 2);
+        AppendNum(line, r.gain, 2);
         line += ' ';
-        AppendNum(line, change, 2);
+        AppendNum(line, r.change, 2);
         line += "  ";
         AppendPadded(line, bond ? p.InterestDateBytes() : "", 8);
         AppendNum(line, p.StopPrice(), 2);
@@ -133,11 +122,11 @@ void PortfolioReport(Portfolio& portfolio, const CurrencyTable& currencies, Line
         line += ' ';
         AppendNum(line, p.CurrentPrice(), 2);
         line += ' ';
-        AppendNum(line, value, 2);
+        AppendNum(line, r.term.netValue, 2);
         AppendNum(line, p.Income(), 2);
-        AppendNum(line, PercentOfCost(gain, cost), 2);
+        AppendNum(line, r.gainPercent, 2);
         line += ' ';
-        AppendNum(line, PercentOfCost(change, cost), 2);
+        AppendNum(line, r.changePercent, 2);
         line += "  ";
         AppendPadded(line, p.PurchaseDateBytes(), 8);
         AppendNum(line, p.TargetPrice(), 2);

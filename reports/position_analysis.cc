@@ -1,5 +1,6 @@
 #include "reports/position_analysis.h"
 
+#include "arithmetic/position_figures.h"
 #include "data/dates.h"
 #include "data/numbers.h"
 #include "reports/report_lines.h"
@@ -22,39 +23,23 @@ std::string ValueLine(const std::string& nominal, double price, double rate, dou
 void PurchaseAndSale(const Position& r, const Valuation& valuation, const std::string& nominal,
                      std::array<std::string, 11>& lines) {
     const bool percent = r.IsBondKind();
-    const double n = r.Nominal();
-    const double rate = valuation.Rate(r);
+    const PositionFigures f = FiguresOf(r, valuation);
+    const PositionFigures::Analysis& a = f.analysis;
     const std::string tc = " " + valuation.Header().TradeCurrency() + "     ";
 
-    // Each figure in the order of operations the analysis always used; the
-    // last cent depends on it.
-    const double cost = PurchaseCost(r);
-    const double marketValue =
-        percent ? r.CurrentPrice() / 100.0 * n * rate : n * r.CurrentPrice() * rate;
-    const double fees = (1.0 - valuation.SaleFeeFactor(r)) * marketValue;
-    const double saleValue = marketValue - fees;
-    double purchaseValue = n * r.PurchasePrice() * r.PurchaseRate();
-    double currentValue = n * r.CurrentPrice() * rate;
-    if (percent) {
-        purchaseValue = purchaseValue / 100.0;
-        currentValue = currentValue / 100.0;
-    }
-
-    lines[0] = ValueLine(nominal, r.PurchasePrice(), r.PurchaseRate(), purchaseValue, percent) +
+    lines[0] = ValueLine(nominal, r.PurchasePrice(), r.PurchaseRate(), a.purchaseValue, percent) +
                tc + "Einkaufswert ";
-    lines[1] = " + " + F(r.PurchaseFees() + r.LimitFees(), 10, 2) + tc + "EK- und Limitspesen";
-    lines[2] = " " + F(cost, 10, 2) + tc + "Einkaufswert";
+    lines[1] = " + " + F(f.purchaseFees, 10, 2) + tc + "EK- und Limitspesen";
+    lines[2] = " " + F(f.purchaseCost, 10, 2) + tc + "Einkaufswert";
     lines[3] = "Am " + TodayText();
-    lines[4] = ValueLine(nominal, r.CurrentPrice(), rate, currentValue, percent) + tc +
-               "Aktueller Kurswert ";
-    lines[5] = " - " + F(fees, 10, 2) + tc + "fikt. Verkaufsspesen";
-    lines[6] = " " + F(saleValue, 10, 2) + tc + "Verkaufswert";
-    lines[7] = "   " + F(saleValue - cost, 10, 2) + tc + "EK/VK Differenz ";
+    lines[4] =
+        ValueLine(nominal, r.CurrentPrice(), f.rate, a.value, percent) + tc + "Aktueller Kurswert ";
+    lines[5] = " - " + F(a.saleFees, 10, 2) + tc + "fikt. Verkaufsspesen";
+    lines[6] = " " + F(a.saleValue, 10, 2) + tc + "Verkaufswert";
+    lines[7] = "   " + F(a.difference, 10, 2) + tc + "EK/VK Differenz ";
     lines[8] = " + " + F(r.Income(), 10, 2) + tc + "Zins / Dividende";
     lines[9] = " + " + F(r.AccruedInterest(), 10, 2) + tc + "Stückzinsen";
-    // The accrued interest counts for every kind here.
-    lines[10] =
-        " " + F(saleValue + r.AccruedInterest() + r.Income() - cost, 10, 2) + tc + "Brutto Erlöse";
+    lines[10] = " " + F(a.gross, 10, 2) + tc + "Brutto Erlöse";
 }
 
 void HighsAndLows(const Position& r, const Valuation& valuation,

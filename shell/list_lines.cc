@@ -84,30 +84,28 @@ void AppendLine(std::string& out, const Position& p, int viewMode, const Valuati
     out += AboveTargetPrice(p) ? '?' : ' ';
     out += ' ';
 
+    // Each case takes the figures on its own: inlined, a view computes only
+    // the few it shows.
     Columns c(out);
     switch (viewMode) {
         case kViewCurrent: {
-            const double rate = valuation.Rate(p);
-            const double value = ValueAt(p, p.CurrentPrice(), rate);
+            const PositionFigures f = FiguresOf(p, valuation);
             c.Text(RawText(p, Position::kSecurityNoOffset, 9), kSecurityNoColumns);
             c.Nominal(p.Nominal());
             c.Number(p.CurrentPrice(), 10, 2);
-            c.Number(rate, 8, 4);
-            c.Number(valuation.FeesOf(p, value), 10, 2);
-            c.Number(valuation.NetOf(p, value), 10, 2);
+            c.Number(f.rate, 8, 4);
+            c.Number(f.saleFees, 10, 2);
+            c.Number(f.saleValue, 10, 2);
             break;
         }
         case kViewGain: {
-            const double cost = PurchaseCost(p);
-            const double saleValue = valuation.SaleValue(p);
-            const double gain =
-                Valuation::GainOf(p, saleValue, p.Income(), p.AccruedInterest(), cost);
-            c.Number(cost, 9, 2);
-            c.Number(saleValue, 10, 2);
+            const PositionFigures f = FiguresOf(p, valuation);
+            c.Number(f.purchaseCost, 9, 2);
+            c.Number(f.saleValue, 10, 2);
             c.Number(p.AccruedInterest(), 10, 2);
             c.Number(p.Income(), 9, 2);
-            c.Number(gain, 9, 2);
-            c.Number(PercentOf(gain, cost), 6, 2);
+            c.Number(f.gain, 9, 2);
+            c.Number(f.gainPercent, 6, 2);
             static constexpr char kKindLetters[] = {'A', 'O', 'R', 'N'};
             const int kind = p.Kind();
             out += "  ";
@@ -115,27 +113,25 @@ void AppendLine(std::string& out, const Position& p, int viewMode, const Valuati
             break;
         }
         case kViewChange: {
-            const double cost = PurchaseCost(p);
-            const double gain =
-                Valuation::GainOf(p, valuation.SaleValue(p), p.Income(), p.AccruedInterest(), cost);
-            const double refGain = Valuation::GainOf(p, valuation.RefSaleValue(p), p.RefIncome(),
-                                                     p.RefAccruedInterest(), cost);
-            c.Number(p.CurrentPrice() - p.RefPrice(), 10, 2);
-            c.Number(valuation.Rate(p) - p.RefRate(), 10, 7);
-            c.Number(p.AccruedInterest() - p.RefAccruedInterest(), 10, 2);
-            c.Number(p.Income() - p.RefIncome(), 9, 2);
-            c.Number(gain - refGain, 10, 2);
-            c.Number(PercentOf(gain, cost) - PercentOf(refGain, cost), 6, 2);
+            const PositionFigures::Changes change = FiguresOf(p, valuation).change;
+            c.Number(change.price, 10, 2);
+            c.Number(change.rate, 10, 7);
+            c.Number(change.accruedInterest, 10, 2);
+            c.Number(change.income, 9, 2);
+            c.Number(change.gain, 10, 2);
+            c.Number(change.percent, 6, 2);
             break;
         }
-        default:
+        default: {
+            const PositionFigures f = FiguresOf(p, valuation);
             c.Text(RawText(p, Position::kPurchaseDateOffset, 9), 0);
             c.Nominal(p.Nominal());
             c.Number(p.PurchasePrice(), 10, 2);
             c.Number(p.PurchaseRate(), 8, 4);
-            c.Number(p.PurchaseFees() + p.LimitFees(), 10, 2);
-            c.Number(PurchaseCost(p), 10, 2);
+            c.Number(f.purchaseFees, 10, 2);
+            c.Number(f.purchaseCost, 10, 2);
             break;
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "arithmetic/valuation.h"
+#include "arithmetic/position_figures.h"
 #include "data/portfolio.h"
 
 namespace falbrix {
@@ -25,8 +25,8 @@ std::string_view ListHeader(int viewMode);
 
 // Appends the line of p in the given view: the title padded to 15
 // characters, the stop marker "!", the target marker "?", then six columns
-// of values (view 2 also the kind letter). Nothing is stored; every value is
-// computed from the record, the currency table and the sale-fee factors.
+// of values (view 2 also the kind letter): fields of the record and the
+// position's figures (FiguresOf), computed afresh for every line.
 void AppendLine(std::string& out, const Position& p, int viewMode, const Valuation& valuation);
 std::string FormatLine(const Position& p, int viewMode, const Valuation& valuation);
 

@@ -1,4 +1,4 @@
-#include "arithmetic/valuation.h"
+#include "arithmetic/position_figures.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST(AccruedInterest, TodayComesFromTheProgramClock) {
     EXPECT_EQ(Cents(Valuation(table, header).AccruedInterestToday(bond)), "411.11");
 }
 
-TEST(PositionValues, SharesBondsAndOptions) {
+TEST(PositionFigures, SharesBondsAndOptions) {
     struct Case {
         const char* name;
         Purchase purchase;
@@ -72,7 +72,7 @@ TEST(PositionValues, SharesBondsAndOptions) {
         double accruedInterest;
         const char* purchaseValue;
         const char* purchaseCost;
-        const char* positionValue;
+        const char* value;
         const char* saleFees;
         const char* saleValue;
         const char* gain;
@@ -158,15 +158,17 @@ TEST(PositionValues, SharesBondsAndOptions) {
         p.SetAccruedInterest(c.accruedInterest);
         EXPECT_EQ(Cents(PurchaseValue(p)), c.purchaseValue);
         EXPECT_EQ(Cents(PurchaseCost(p)), c.purchaseCost);
-        EXPECT_EQ(Cents(v.PositionValue(p)), c.positionValue);
-        EXPECT_EQ(Cents(v.SaleFeesEstimate(p)), c.saleFees);
-        EXPECT_EQ(Cents(v.SaleValue(p)), c.saleValue);
-        EXPECT_EQ(Cents(v.PositionGain(p)), c.gain);
-        EXPECT_EQ(Cents(v.PositionGainPercent(p)), c.gainPercent);
+        const PositionFigures f = FiguresOf(p, v);
+        EXPECT_EQ(Cents(f.purchaseCost), c.purchaseCost);
+        EXPECT_EQ(Cents(f.value), c.value);
+        EXPECT_EQ(Cents(f.saleFees), c.saleFees);
+        EXPECT_EQ(Cents(f.saleValue), c.saleValue);
+        EXPECT_EQ(Cents(f.gain), c.gain);
+        EXPECT_EQ(Cents(f.gainPercent), c.gainPercent);
     }
 }
 
-TEST(PositionValues, ReferenceValuesUseTheStoredReferenceRate) {
+TEST(PositionFigures, ChangesAgainstTheStoredReferenceRate) {
     const CurrencyTable table = CurrencyTable::Defaults();
     const PortfolioHeader header = PortfolioHeader::Defaults();
     const Valuation v(table, header);
@@ -176,21 +178,25 @@ TEST(PositionValues, ReferenceValuesUseTheStoredReferenceRate) {
     bond.SetRefIncome(10);
     bond.SetRefAccruedInterest(5);
     bond.SetAccruedInterest(500);  // not part of the reference gain
-    // 1000 x 90 / 100 x 2 = 1800, less 1.5 % = 1773; + 10 + 5 - 1000.
-    EXPECT_EQ(Cents(v.RefSaleValue(bond)), "1773.00");
-    EXPECT_EQ(Cents(v.RefPositionGain(bond)), "788.00");
-    EXPECT_EQ(Cents(v.RefPositionGainPercent(bond)), "78.80");
+    // At the reference: 1000 x 90 / 100 x 2 = 1800, less 1.5 % = 1773;
+    // + 10 + 5 - 1000 = 788 (78.80 %). Today: 1000 x 1.6135 = 1613.50, less
+    // 1.5 % = 1589.30; + 0 + 500 - 1000 = 1089.30 (108.93 %).
+    const PositionFigures f = FiguresOf(bond, v);
+    EXPECT_EQ(Cents(f.change.gain), "301.30");
+    EXPECT_EQ(Cents(f.change.percent), "30.13");
+    EXPECT_EQ(Cents(f.change.rate), "-0.39");
+    EXPECT_EQ(Cents(f.change.accruedInterest), "495.00");
 }
 
-TEST(PositionValues, SaleFeesFollowTheFactorOfTheKind) {
+TEST(PositionFigures, SaleFeesFollowTheFactorOfTheKind) {
     const CurrencyTable table = CurrencyTable::Defaults();
     PortfolioHeader header = PortfolioHeader::Defaults();
     header.SetSaleFeeFactor(kBond, 0.99);
     const Valuation v(table, header);
     const Position share = Held({.nominal = 10, .price = 100});
     const Position bond = Held({.kind = kBond, .nominal = 1000, .price = 100});
-    EXPECT_EQ(Cents(v.SaleFeesEstimate(share)), "15.00");
-    EXPECT_EQ(Cents(v.SaleFeesEstimate(bond)), "10.00");
+    EXPECT_EQ(Cents(FiguresOf(share, v).saleFees), "15.00");
+    EXPECT_EQ(Cents(FiguresOf(bond, v).saleFees), "10.00");
 }
 
 TEST(SoldRecordValues, ProceedsGainAndGainPerYear) {
