@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "arithmetic/euro.h"
 #include "arithmetic/save_load.h"
 #include "arithmetic/totals.h"
 #include "data/clock.h"
@@ -95,6 +96,40 @@ void BM_SaveLargestPortfolio(benchmark::State& state) {
     std::filesystem::remove(dir / kScratchFileName);
 }
 BENCHMARK(BM_SaveLargestPortfolio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The change to the Euro of the largest portfolio and its table, then the
+// save into the temporary directory, as the conversion command will do it.
+// The copy of the unconverted portfolio each round is not timed.
+void BM_ConvertToEuroAndSave(benchmark::State& state) {
+    const std::string target =
+        (std::filesystem::temp_directory_path() / "falbrix-bench-euro.fbq").string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        PortfolioFileContent content = Largest();
+        CurrencyTable table = kCurrencies;
+        state.ResumeTiming();
+        ConvertToEuro(content, *OfficialRate("DM"));
+        ConvertCurrencyTableToEuro(table, *OfficialRate("DM"), "DM");
+        if (!SavePortfolio(content, table, FileVersion{}, target).targetWritten)
+            state.SkipWithError("save failed");
+    }
+    std::filesystem::remove(target);
+    std::filesystem::remove(std::filesystem::temp_directory_path() / kScratchFileName);
+}
+BENCHMARK(BM_ConvertToEuroAndSave)->Unit(benchmark::kMillisecond);
+
+// The conversion alone.
+void BM_ConvertToEuro(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        PortfolioFileContent content = Largest();
+        state.ResumeTiming();
+        ConvertToEuro(content, *OfficialRate("DM"));
+        benchmark::DoNotOptimize(content);
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kMaxListItems);
+}
+BENCHMARK(BM_ConvertToEuro)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace falbrix

@@ -1,0 +1,147 @@
+#include "arithmetic/euro.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "data/field_units.h"
+
+namespace falbrix {
+
+namespace {
+
+struct ReplacedCurrency {
+    double unitsPerEuro;
+    std::string_view codes[4];  // the program's code first, then ISO and other usual ones
+};
+
+constexpr ReplacedCurrency kReplaced[] = {
+    {1.95583, {"DM", "DEM"}},        {13.7603, {"ÖS", "ATS", "OES"}},
+    {6.55957, {"FF", "FRF"}},        {166.386, {"SP", "ESP", "PTA", "PTS"}},
+    {1936.27, {"IL", "ITL", "LIT"}}, {2.20371, {"HG", "NLG", "HFL"}},
+    {40.3399, {"BF", "BEF", "BFR"}},
+};
+
+// Blanks around it dropped, ASCII letters and "ö" upper case.
+std::string NormalCode(std::string_view code) {
+    while (!code.empty() && code.front() == ' ') code.remove_prefix(1);
+    while (!code.empty() && code.back() == ' ') code.remove_suffix(1);
+    std::string out;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char ch = code[i];
+        if (ch >= 'a' && ch <= 'z') {
+            out += static_cast<char>(ch - 'a' + 'A');
+        } else if (ch == '\xC3' && i + 1 < code.size() && code[i + 1] == '\xB6') {
+            out += "\xC3\x96";  // ö -> Ö
+            ++i;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+bool SameCurrency(std::string_view a, std::string_view b) {
+    const std::string na = NormalCode(a);
+    if (na == NormalCode(b)) return true;
+    const auto units = UnitsPerEuro(a);
+    return units && units == UnitsPerEuro(b);
+}
+
+// The nearest Real48 of the exact quotient x / c (c > 0). x / c rounded to a
+// double can land exactly halfway between two Real48 values although the
+// exact quotient does not; the remainder then says which way to go.
+double Quotient(double x, double c) {
+    double q = x / c;
+    constexpr std::uint64_t kDropped = (std::uint64_t{1} << 13) - 1;  // bits a Real48 lacks
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 12;
+    if ((std::bit_cast<std::uint64_t>(q) & kDropped) == kHalf) {
+        const double remainder = std::fma(-q, c, x);
+        if (remainder > 0) q = std::nextafter(q, INFINITY);
+        if (remainder < 0) q = std::nextafter(q, -INFINITY);
+    }
+    return q;
+}
+
+template <class Record, class Units>
+void ConvertFields(Record& record, const Units& units, double c, bool home, bool bond) {
+    for (const FieldUnitInfo& field : units) {
+        const std::size_t at = field.offset;
+        bool divide = false;
+        switch (field.unit) {
+            case FieldUnit::kHomeAmount:
+                record.SetRealAt(at, RoundToCent(record.RealAt(at) / c));
+                break;
+            case FieldUnit::kNominal:
+                divide = home && bond;
+                break;
+            case FieldUnit::kSecurityPrice:
+                divide = home && !bond;
+                break;
+            case FieldUnit::kRate:
+                divide = !home;
+                break;
+            case FieldUnit::kPercentOrFactor:
+            case FieldUnit::kNoAmount:
+                break;
+        }
+        if (divide) record.SetRealAt(at, Quotient(record.RealAt(at), c));
+    }
+}
+
+void ConvertList(PositionList& list, double c) {
+    for (int i = 0; i < list.Count(); ++i) {
+        Position& p = list.MutableAt(i);
+        const bool home = CurrencyTable::ValidRow(p.CurrencyIndex()) == 0;
+        ConvertFields(p, kPositionUnits, c, home, p.IsBondKind());
+    }
+}
+
+}  // namespace
+
+std::optional<double> UnitsPerEuro(std::string_view code) {
+    const std::string normal = NormalCode(code);
+    for (const ReplacedCurrency& currency : kReplaced) {
+        for (std::string_view known : currency.codes) {
+            if (!known.empty() && known == normal) return currency.unitsPerEuro;
+        }
+    }
+    return std::nullopt;
+}
+
+double RoundToCent(double x) {
+    const double a = std::fabs(x);
+    // Beyond 2^52 cents n + 0.5 is no longer exact; no Real48 amount there has cents anyway.
+    if (!(a * 100.0 < 0x1p52)) return x;
+    // n = floor(a * 100) on the exact product: fma rounds a * 100 - n once,
+    // so its sign is exact.
+    double n = std::floor(a * 100.0);
+    while (n > 0 && std::fma(a, 100.0, -n) < 0) n -= 1;
+    while (std::fma(a, 100.0, -(n + 1)) >= 0) n += 1;
+    if (std::fma(a, 100.0, -(n + 0.5)) >= 0) n += 1;
+    if (n == 0) return 0.0;
+    return std::copysign(n / 100.0, x);
+}
+
+void ConvertToEuro(PortfolioFileContent& content, double c) {
+    ConvertFields(content.portfolio.header, kHeaderUnits, c, true, false);
+    content.portfolio.header.SetTradeCurrency(kEuroCode);
+    ConvertList(content.portfolio.positions, c);
+    ConvertList(content.transactions, c);
+}
+
+bool ConvertCurrencyTableToEuro(CurrencyTable& table, double c, std::string_view oldHomeCode) {
+    if (SameCurrency(oldHomeCode, kEuroCode) || !SameCurrency(table.Code(0), oldHomeCode))
+        return false;
+    table.SetName(0, "Euro");
+    table.SetCode(0, kEuroCode);
+    table.SetRate(0, 1.0);
+    for (int row = 1; row < kCurrencyRows; ++row) {
+        const auto units = UnitsPerEuro(table.Code(row));
+        table.SetRate(row, units ? Quotient(1.0, *units) : Quotient(table.Rate(row), c));
+    }
+    return true;
+}
+
+}  // namespace falbrix

@@ -1,0 +1,51 @@
+// The change of a portfolio and of the currency table from a currency the
+// Euro replaced (or from one whose rate the user types) to the Euro.
+//
+// c is the number of old units for 1 EUR. Everything in old units is
+// divided by c, never multiplied by an inverse: the fixed rates are defined
+// as units per EUR, and a multiplication by the rounded inverse would move
+// amounts by cents.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "data/currency_table.h"
+#include "data/portfolio.h"
+
+namespace falbrix {
+
+inline constexpr std::string_view kEuroCode = "EUR";
+
+// Units of `code` per EUR when the Euro replaced that currency, recognised by
+// the program's codes ("DM", "ÖS", "FF", "SP", "IL", "HG", "BF") and the ISO
+// ones ("DEM", "ATS", ...), case and surrounding blanks ignored; nullopt for
+// any other currency.
+std::optional<double> UnitsPerEuro(std::string_view code);
+
+// The fixed c of a trade currency: 1.95583 for "DM", 13.7603 for "ÖS";
+// nullopt for "SFR", whose rate the user gives.
+inline std::optional<double> OfficialRate(std::string_view tradeCurrency) {
+    return UnitsPerEuro(tradeCurrency);
+}
+
+// x rounded to the cent, halfway cases away from zero, decided on the exact
+// binary value of x (2.675 is stored below 2.675 and gives 2.67).
+double RoundToCent(double x);
+
+// The held positions, the sold records and the header in Euro, following
+// the field units of data/field_units.h: amounts in
+// the home currency divided by c and rounded to the cent; home positions'
+// prices (shares, options) or nominal (bonds) divided by c; foreign
+// positions' rates divided by c; all else unchanged. The trade currency
+// becomes "EUR". The spare entries hold no figures and stay.
+void ConvertToEuro(PortfolioFileContent& content, double c);
+
+// Row 0 becomes "Euro", "EUR", rate 1; the rows of currencies the Euro
+// replaced get their fixed rate 1 / units per EUR; every other row's rate is
+// divided by c. Only while row 0 is still `oldHomeCode`: the table is shared
+// by every portfolio of a folder, and a second portfolio's conversion must
+// leave a converted table alone. Returns whether it converted.
+bool ConvertCurrencyTableToEuro(CurrencyTable& table, double c, std::string_view oldHomeCode);
+
+}  // namespace falbrix
