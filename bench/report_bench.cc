@@ -1,13 +1,14 @@
 // The printed reports of the largest portfolio as text: built and written
 // in the process, and `falbrix-cli report` as a user runs it, beside `cat`
 // of the same file in the same run; `falbrix-cli balance` as well, the
-// cheapest command that loads the whole file.
+// cheapest command that loads the whole file; and `falbrix-cli euro`.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -79,6 +80,27 @@ BENCHMARK_CAPTURE(BM_ReportCommand, depot, "depot")->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_ReportCommand, transaktionen, "transaktionen")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// `falbrix-cli euro FILE --out OUT`: start, load, the change to the Euro and
+// the save, with a fresh DM currency file each round, so that every round
+// converts it and writes it too.
+void BM_EuroCommand(benchmark::State& state) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::string out = (dir / "falbrix-bench-euro.fbq").string();
+    const std::string table = (dir / "falbrix-bench-euro.w10").string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!SaveCurrencyTable(table, CurrencyTable::Defaults())) state.SkipWithError("no table");
+        state.ResumeTiming();
+        if (!RunToDevNull({FALBRIX_CLI, "euro", LargestFile(), "--out", out, "--currencies", table,
+                           "--today", "20.09.93"}))
+            state.SkipWithError("the command failed");
+    }
+    for (const std::filesystem::path& written :
+         {dir / "falbrix-bench-euro.fbq", dir / "falbrix-bench-euro.w10", dir / kScratchFileName})
+        std::filesystem::remove(written);
+}
+BENCHMARK(BM_EuroCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The report built and written to /dev/null in this process, the file
 // loaded once before.

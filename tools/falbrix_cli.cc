@@ -13,6 +13,7 @@
 
 #include "tools/book_commands.h"
 #include "tools/cli_command.h"
+#include "tools/euro_command.h"
 #include "tools/file_commands.h"
 #include "tools/play_command.h"
 #include "tools/report_command.h"
@@ -31,6 +32,7 @@ const CliCommand* const kCommands[] = {
     &kSumsCommand,
     &kTransactionsBalanceCommand,
     &kYearEndCommand,
+    &kEuroCommand,
     &kTransactionsCommand,
     &kAnalysisCommand,
     &kReportCommand,
