@@ -123,10 +123,10 @@ int Euro(const CliOptions& options) {
 const CliCommand kEuroCommand{
     "euro",
     "euro FILE --out OUT [--rate R]\n"
-    "                           FILE changed to the Euro and saved as OUT (may be FILE); DM and\n"
-    "  ÖS at their fixed rate, SFR and others at --rate R (units per EUR, \",\" or \".\");\n"
-    "  the currency file (Waehrung.W10 here, or --currencies) is converted and written too\n"
-    "  while its first row is still FILE's currency\n",
+    "                                 FILE in Euro, saved as OUT (may be FILE): DM and ÖS\n"
+    "                                 at their fixed rate, SFR at R SFR per EUR; the currency\n"
+    "                                 file is converted and written too while its first row\n"
+    "                                 is still FILE's currency\n",
     {{"--out", "--rate"}},
     Euro};
 
