@@ -1,6 +1,8 @@
 #include "dialogs/options_dialog.h"
 
+#include "arithmetic/euro.h"
 #include "data/numbers.h"
+#include "dialogs/euro_changeover.h"
 
 namespace falbrix::dialogs {
 
@@ -12,18 +14,25 @@ struct Currency {
     int button;
     const char* code;
 };
-constexpr Currency kCurrencies[] = {{kMark, "DM"}, {kSchilling, "ÖS"}, {kFranc, "SFR"}};
+constexpr Currency kCurrencies[] = {
+    {kMark, "DM"}, {kSchilling, "ÖS"}, {kFranc, "SFR"}, {kEuro, "EUR"}};
 
 }  // namespace
 
-OptionsDialog::OptionsDialog(platform::Host& host, platform::Window* owner, PortfolioHeader& header,
-                             CurrencyTable& currencies)
-    : EntryDialog(host, "OPTIONEN", owner), header_(header), currencies_(currencies) {}
+OptionsDialog::OptionsDialog(platform::Host& host, platform::Window* owner,
+                             PortfolioFileContent& content, CurrencyTable& currencies)
+    : EntryDialog(host, "OPTIONEN", owner),
+      content_(content),
+      header_(content.portfolio.header),
+      currencies_(currencies) {}
 
 void OptionsDialog::SetupWindow() {
     tradeCurrency_ = header_.TradeCurrency();
     for (const Currency& c : kCurrencies)
         if (tradeCurrency_ == c.code) SetChecked(c.button, true);
+    // There is no way back from the Euro.
+    if (tradeCurrency_ == kEuroCode)
+        for (int id : {kMark, kSchilling, kFranc}) SetEnabled(id, false);
     SetChecked(header_.AccessPrompt() == 1 ? kPromptOn : kPromptOff, true);
     for (int id : {kFeeShares, kFeeOptions, kFeeBonds, kStopShares, kStopBonds, kStopOptions})
         UseFilterA(id);
@@ -45,9 +54,39 @@ double OptionsDialog::Percentage(int id) {
     return *value;
 }
 
+bool OptionsDialog::ChangeToEuro() {
+    const auto rate = AskEuroRate(*this, tradeCurrency_, TableInEuro(currencies_));
+    if (!rate) {
+        for (const Currency& c : kCurrencies)
+            if (tradeCurrency_ == c.code) SetChecked(c.button, true);
+        return false;
+    }
+    ConvertToEuro(content_, *rate);
+    ConvertCurrencyTableToEuro(currencies_, *rate, tradeCurrency_);
+    convertedToEuro_ = true;
+    return true;
+}
+
 void OptionsDialog::Ok() {
-    for (const Currency& c : kCurrencies)
-        if (Checked(c.button)) header_.SetTradeCurrency(c.code);
+    // The fields are read first: a refused field must not leave a portfolio
+    // converted behind a dialog that stays open.
+    ClearErrors();
+    const double feeShares = Percentage(kFeeShares);
+    const double feeOptions = Percentage(kFeeOptions);
+    const double feeBonds = Percentage(kFeeBonds);
+    const double stopShares = Percentage(kStopShares);
+    const double stopOptions = Percentage(kStopOptions);
+    const double stopBonds = Percentage(kStopBonds);
+    if (ReportErrors()) return;
+
+    if (Checked(kEuro) && tradeCurrency_ != kEuroCode) {
+        if (!ChangeToEuro()) return;
+    } else {
+        for (const Currency& c : kCurrencies)
+            if (Checked(c.button)) header_.SetTradeCurrency(c.code);
+        if (header_.TradeCurrency() != tradeCurrency_)
+            ArrangeForTradeCurrency(currencies_, header_.TradeCurrency());
+    }
     if (Checked(kPromptOn)) {
         // Turning the prompt on starts without a code, so that the next
         // change of the code sets a fresh one; a prompt already on keeps the
@@ -57,17 +96,6 @@ void OptionsDialog::Ok() {
     } else if (Checked(kPromptOff)) {
         header_.SetAccessPrompt(0);
     }
-    if (header_.TradeCurrency() != tradeCurrency_)
-        ArrangeForTradeCurrency(currencies_, header_.TradeCurrency());
-
-    ClearErrors();
-    const double feeShares = Percentage(kFeeShares);
-    const double feeOptions = Percentage(kFeeOptions);
-    const double feeBonds = Percentage(kFeeBonds);
-    const double stopShares = Percentage(kStopShares);
-    const double stopOptions = Percentage(kStopOptions);
-    const double stopBonds = Percentage(kStopBonds);
-    if (ReportErrors()) return;
     const auto factor = [](double percentage) { return 1.0 - percentage / 100.0; };
     header_.SetSaleFeeFactor(kShare, factor(feeShares));
     header_.SetSaleFeeFactor(kOption, factor(feeOptions));

@@ -1,9 +1,11 @@
 // OPTIONEN: the portfolio's trade currency, the access-code prompt and the
-// selling-fee and stop-loss percentages per kind of security.
+// selling-fee and stop-loss percentages per kind of security. Choosing "EUR"
+// converts the portfolio and the currency table to the Euro, once for good.
 #pragma once
 
 #include <string>
 
+#include "data/portfolio.h"
 #include "data/startup.h"
 #include "dialogs/entry_dialog.h"
 
@@ -21,14 +23,19 @@ inline constexpr int kStopBonds = 1008;
 inline constexpr int kStopOptions = 1009;  // hidden, with its label
 inline constexpr int kPromptOn = 1010;
 inline constexpr int kPromptOff = 1011;
+inline constexpr int kEuro = 1012;
 }  // namespace options
 
 class OptionsDialog : public EntryDialog {
   public:
-    // The currency table is rearranged when the trade currency changes; the
-    // caller writes it to its file.
-    OptionsDialog(platform::Host& host, platform::Window* owner, PortfolioHeader& header,
+    // The currency table is rearranged when the trade currency changes, or
+    // converted with the portfolio on the change to the Euro; the caller
+    // writes it to its file.
+    OptionsDialog(platform::Host& host, platform::Window* owner, PortfolioFileContent& content,
                   CurrencyTable& currencies);
+
+    // OK changed the portfolio to the Euro.
+    bool ConvertedToEuro() const { return convertedToEuro_; }
 
   protected:
     void SetupWindow() override;
@@ -39,9 +46,14 @@ class OptionsDialog : public EntryDialog {
     // comma is not a decimal point here); a failed read is a number error.
     double Percentage(int id);
 
+    // The change to the Euro after the user agreed; false when not.
+    bool ChangeToEuro();
+
+    PortfolioFileContent& content_;
     PortfolioHeader& header_;
     CurrencyTable& currencies_;
     std::string tradeCurrency_;  // as it was at opening
+    bool convertedToEuro_ = false;
 };
 
 }  // namespace falbrix::dialogs

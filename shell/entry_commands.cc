@@ -93,10 +93,10 @@ void MainWindow::PortfolioSettings() {
     PortfolioHeader& header = state_.data.content.portfolio.header;
     const PortfolioHeader headerBefore = header;
     const CurrencyTable tableBefore = state_.data.currencies;
-    dialogs::OptionsDialog dialog(host(), this, header, state_.data.currencies);
+    dialogs::OptionsDialog dialog(host(), this, state_.data.content, state_.data.currencies);
     host().RunModal(dialog);
     // Changed settings are the portfolio's: closing must ask before they are lost.
-    if (header != headerBefore) modified_ = true;
+    if (header != headerBefore || dialog.ConvertedToEuro()) modified_ = true;
     // The next start must pair the trade currency with the rows arranged for it.
     if (state_.data.currencies != tableBefore) SaveCurrencies();
 }

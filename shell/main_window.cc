@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "arithmetic/euro.h"
 #include "arithmetic/save_load.h"
 #include "arithmetic/totals.h"
 #include "arithmetic/valuation.h"
 #include "arithmetic/year_end.h"
 #include "data/portfolio_file.h"
+#include "dialogs/euro_changeover.h"
 #include "shell/access_code.h"
 #include "shell/list_lines.h"
 
@@ -250,9 +252,11 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
       private:
         MainWindow& window_;
     } asked(*this);
-    PortfolioFileContent& content = state_.data.content;
-    const OpenResult opened = OpenPortfolio(
-        path, {state_.data.settings.DataVersion, &state_.data.currencies, &asked}, content);
+    // Prepared here, not by the open: a portfolio changed to the Euro on
+    // loading must be prepared with its figures already in Euro.
+    PortfolioFileContent fresh;
+    const OpenResult opened =
+        OpenPortfolio(path, {state_.data.settings.DataVersion, nullptr, &asked}, fresh);
     switch (opened.outcome) {
         case OpenOutcome::kOpened:
             break;
@@ -277,11 +281,27 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
                     "Eingabe-Fehler", Icon::Stop);
             return;
     }
+    const bool converted = OfferEuroOnLoad(fresh);
+    PrepareLoadedPortfolio(fresh.portfolio, state_.data.currencies);
+    state_.data.content = std::move(fresh);
     if (!lock_.Holds(path)) lock_ = std::move(lock);  // none when opened anyway
     fileName_ = path;
-    modified_ = false;
+    modified_ = converted;  // the file still holds the old currency
     RefreshList();
     ShowFileName();
+}
+
+bool MainWindow::OfferEuroOnLoad(PortfolioFileContent& content) {
+    // Another portfolio of the folder changed the shared table; this one
+    // would otherwise be valued in old units against rates in Euro.
+    const std::string trade = content.portfolio.header.TradeCurrency();
+    const auto rate = OfficialRate(trade);
+    if (!rate || trade == kEuroCode || !dialogs::TableInEuro(state_.data.currencies)) return false;
+    if (Message(dialogs::EuroQuestion(trade, *rate, true), dialogs::kEuroCaption, Icon::Question,
+                Buttons::YesNo) != Answer::Yes)
+        return false;
+    ConvertToEuro(content, *rate);
+    return true;
 }
 
 void MainWindow::Save() {

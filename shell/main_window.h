@@ -93,6 +93,9 @@ class MainWindow : public platform::Window {
     void ProgramSettings();
     // Writes the currency table to its file; a failure is reported.
     void SaveCurrencies();
+    // Asks to change a loaded portfolio in a currency the Euro replaced when
+    // the shared table is in Euro already; true when it was changed.
+    bool OfferEuroOnLoad(PortfolioFileContent& content);
 
     // The book and the sales on screen (report_commands.cc).
     void Balance();

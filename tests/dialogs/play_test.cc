@@ -341,6 +341,43 @@ TEST_F(PlayTest, IncomeMergeCapitalAndSettings) {
     }
 }
 
+// The change to the Euro: the radio button, the question of a DM portfolio,
+// the rate input of an SFR one with a refused rate asked again.
+TEST_F(PlayTest, TheChangeToTheEuro) {
+    struct Case {
+        const char* trade;
+        const char* agree;
+        double liquidity;
+    };
+    const Case cases[] = {
+        {"DM",
+         R"({"message": "yes", "text": "Das Depot wird zum amtlichen Umrechnungskurs 1 EUR = 1,95583 DM auf Euro umgestellt. Fortfahren?"})",
+         511.29},
+        {"SFR", R"({"dialog": "INPUTDIALOG", "do": [{"type": [101, "0"]}, {"press": 1}]},
+          {"message": "ok", "text": "Achtung, eine Zahl wurde falsch oder gar nicht eingegeben !!!  Bitte Korrigieren Sie!"},
+          {"dialog": "INPUTDIALOG", "do": [{"type": [101, "1,6"]}, {"press": 1}]})",
+         625},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trade);
+        PortfolioFileContent depot;
+        depot.portfolio.header.SetTradeCurrency(c.trade);
+        depot.portfolio.header.SetLiquidity(1000);
+        ASSERT_TRUE(WritePortfolioFile(dir_.File("leer.fbq"), FileVersion{}, depot));
+        const ToolResult r = Play(std::string(R"([{"menu": 502},
+          {"dialog": "OPTIONEN", "do": [{"press": 1012}, {"press": 1}]},)") +
+                                  c.agree + "]");
+        EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+        const PortfolioFileContent saved = Saved();
+        EXPECT_EQ(saved.portfolio.header.TradeCurrency(), "EUR");
+        EXPECT_EQ(saved.portfolio.header.Liquidity(), RoundToReal48(c.liquidity));
+    }
+    // The DM portfolio changed the folder's table; the SFR one found it so.
+    CurrencyTable table;
+    ASSERT_TRUE(LoadCurrencyTable(dir_.File("Waehrung.W10"), table).ok);
+    EXPECT_EQ(table.Code(0), "EUR");
+}
+
 // The report screens on the sample portfolio: the balance and the sums, the
 // analysis stepped on to its next position, the transactions view with its
 // balance and an undo answered No, and the deletion cancelled.

@@ -1,0 +1,62 @@
+#include "dialogs/euro_changeover.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "arithmetic/euro.h"
+#include "data/numbers.h"
+#include "data/real48.h"
+#include "dialogs/entry_dialog.h"
+#include "platform/input_dialog.h"
+
+namespace falbrix::dialogs {
+
+namespace {
+
+// "1,95583": the rate as it is defined, with the German decimal comma.
+std::string RateText(double rate) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6g", rate);
+    std::string text(buffer);
+    for (char& ch : text)
+        if (ch == '.') ch = ',';
+    return text;
+}
+
+}  // namespace
+
+std::string EuroQuestion(std::string_view tradeCurrency, double rate, bool tableConverted) {
+    std::string text = "Das Depot wird zum amtlichen Umrechnungskurs 1 EUR = " + RateText(rate) +
+                       " " + std::string(tradeCurrency) + " auf Euro umgestellt.";
+    if (tableConverted) text += " Die Währungstabelle ist bereits auf Euro umgestellt.";
+    return text + " Fortfahren?";
+}
+
+bool TableInEuro(const CurrencyTable& table) {
+    return table.Code(0) == kEuroCode;
+}
+
+std::optional<double> AskEuroRate(platform::Window& owner, std::string_view tradeCurrency,
+                                  bool tableConverted) {
+    if (const auto official = OfficialRate(tradeCurrency)) {
+        if (owner.Message(EuroQuestion(tradeCurrency, *official, tableConverted), kEuroCaption,
+                          platform::Icon::Question,
+                          platform::Buttons::YesNo) != platform::Answer::Yes)
+            return std::nullopt;
+        return official;
+    }
+    // A rate the user types: a bad one is refused and asked again with the
+    // text as typed, so that a slip needs no second start from OPTIONEN.
+    std::string text;
+    for (;;) {
+        platform::InputDialog input(owner.host(), &owner, kEuroCaption,
+                                    "Wie viele " + std::string(tradeCurrency) + " ergeben 1 EUR?",
+                                    text, 12);
+        if (!input.Execute()) return std::nullopt;
+        const auto rate = NumberEntry(text, text.size());
+        if (rate && *rate > 0 && *rate <= kReal48Max) return rate;
+        InputErrorBox(owner, kNumberErrorText);
+    }
+}
+
+}  // namespace falbrix::dialogs
