@@ -68,8 +68,18 @@ bool OptionsDialog::ChangeToEuro() {
 }
 
 void OptionsDialog::Ok() {
-    // The fields are read first: a refused field must not leave a portfolio
+    const bool toEuro = Checked(kEuro) && tradeCurrency_ != kEuroCode;
+    // The trade currency and the prompt are taken before the fields are
+    // read, and stay taken when a field is refused. The changeover to the
+    // Euro waits for the fields: a refused field must not leave a portfolio
     // converted behind a dialog that stays open.
+    if (!toEuro) {
+        for (const Currency& c : kCurrencies)
+            if (Checked(c.button)) header_.SetTradeCurrency(c.code);
+        if (header_.TradeCurrency() != tradeCurrency_)
+            ArrangeForTradeCurrency(currencies_, header_.TradeCurrency());
+        TakePrompt();
+    }
     ClearErrors();
     const double feeShares = Percentage(kFeeShares);
     const double feeOptions = Percentage(kFeeOptions);
@@ -79,22 +89,9 @@ void OptionsDialog::Ok() {
     const double stopBonds = Percentage(kStopBonds);
     if (ReportErrors()) return;
 
-    if (Checked(kEuro) && tradeCurrency_ != kEuroCode) {
+    if (toEuro) {
         if (!ChangeToEuro()) return;
-    } else {
-        for (const Currency& c : kCurrencies)
-            if (Checked(c.button)) header_.SetTradeCurrency(c.code);
-        if (header_.TradeCurrency() != tradeCurrency_)
-            ArrangeForTradeCurrency(currencies_, header_.TradeCurrency());
-    }
-    if (Checked(kPromptOn)) {
-        // Turning the prompt on starts without a code, so that the next
-        // change of the code sets a fresh one; a prompt already on keeps the
-        // code its user set.
-        if (header_.AccessPrompt() != 1) header_.SetAccessCodeBytes(kDefaultAccessCode);
-        header_.SetAccessPrompt(1);
-    } else if (Checked(kPromptOff)) {
-        header_.SetAccessPrompt(0);
+        TakePrompt();
     }
     const auto factor = [](double percentage) { return 1.0 - percentage / 100.0; };
     header_.SetSaleFeeFactor(kShare, factor(feeShares));
@@ -106,6 +103,18 @@ void OptionsDialog::Ok() {
     header_.SetStopLossFactor(kBond, factor(stopBonds));
     header_.SetStopLossFactor(kZeroCouponBond, factor(stopBonds));
     EndDialog(platform::kIdOk);
+}
+
+void OptionsDialog::TakePrompt() {
+    if (Checked(kPromptOn)) {
+        // Turning the prompt on starts without a code, so that the next
+        // change of the code sets a fresh one; a prompt already on keeps the
+        // code its user set.
+        if (header_.AccessPrompt() != 1) header_.SetAccessCodeBytes(kDefaultAccessCode);
+        header_.SetAccessPrompt(1);
+    } else if (Checked(kPromptOff)) {
+        header_.SetAccessPrompt(0);
+    }
 }
 
 }  // namespace falbrix::dialogs

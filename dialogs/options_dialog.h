@@ -48,6 +48,8 @@ class OptionsDialog : public EntryDialog {
 
     // The change to the Euro after the user agreed; false when not.
     bool ChangeToEuro();
+    // The access-code prompt as its radio buttons say.
+    void TakePrompt();
 
     PortfolioFileContent& content_;
     PortfolioHeader& header_;

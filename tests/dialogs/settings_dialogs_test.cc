@@ -168,6 +168,23 @@ TEST_F(DialogTest, TheTradeCurrencyRearrangesAndWritesTheCurrencyTable) {
     EXPECT_TRUE(window().Modified());
 }
 
+// The trade currency and the prompt are taken before the percentages are
+// read: after a refused field and Cancel they stay taken.
+TEST_F(DialogTest, ARefusedPercentageKeepsTheCurrencyAndThePromptTaken) {
+    StartWith(Holding({})).Menu(502);
+    host_.ExpectDialog("OPTIONEN")
+        .Press(kFranc)
+        .Press(kPromptOn)
+        .Type(kFeeShares, "x")
+        .Press(1)
+        .Press(2);
+    host_.ExpectMessage(kNumberError);
+    RunIt();
+    EXPECT_EQ(header().TradeCurrency(), "SFR");
+    EXPECT_EQ(state().data.currencies.Name(0), "Schw. Franken");
+    EXPECT_EQ(header().AccessPrompt(), 1);
+}
+
 TEST_F(DialogTest, ThePromptSwitchedOnStartsWithoutACodeAndKeepsALaterOne) {
     PortfolioFileContent c = Holding({Share("Siemens", 1, 1)});
     c.portfolio.header.SetAccessCodeBytes("ace");  // a code left from before
