@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "arithmetic/euro.h"
 #include "data/currency_table.h"
 #include "data/portfolio_file.h"
 #include "data/real48.h"
@@ -376,6 +377,35 @@ TEST_F(PlayTest, TheChangeToTheEuro) {
     CurrencyTable table;
     ASSERT_TRUE(LoadCurrencyTable(dir_.File("Waehrung.W10"), table).ok);
     EXPECT_EQ(table.Code(0), "EUR");
+}
+
+// The sample converted in the window and by the command-line tool: the same
+// portfolio file and the same currency file, so every figure either shows
+// is the same.
+TEST_F(PlayTest, TheWindowAndTheToolChangeToTheEuroAlike) {
+    TempDir tool;
+    for (TempDir* dir : {&dir_, &tool})
+        std::ofstream(dir->File("beispiel.fbq"), std::ios::binary) << Slurp(FALBRIX_SAMPLE);
+    std::ofstream(dir_.File("script.json")) << R"([{"menu": 502},
+      {"dialog": "OPTIONEN", "do": [{"press": 1012}, {"press": 1}]},
+      {"message": "yes", "text": "Das Depot wird zum amtlichen Umrechnungskurs 1 EUR = 1,95583 DM auf Euro umgestellt. Fortfahren?"}
+    ])";
+    const ToolResult window =
+        RunTool(FALBRIX_CLI, dir_, "play beispiel.fbq script.json --today 16.12.26 --save out.fbq");
+    ASSERT_EQ(window.exitCode, 0) << window.err << window.out;
+    const ToolResult converted =
+        RunTool(FALBRIX_CLI, tool, "euro beispiel.fbq --out out.fbq --today 16.12.26");
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+
+    EXPECT_TRUE(Slurp(dir_.File("out.fbq")) == Slurp(tool.File("out.fbq")));
+    EXPECT_TRUE(Slurp(dir_.File("Waehrung.W10")) == Slurp(tool.File("Waehrung.W10")));
+    // And converted: in Euro, the liquidity divided and rounded to the cent.
+    PortfolioFileContent before, after;
+    ASSERT_TRUE(ReadPortfolioFile(FALBRIX_SAMPLE, 1, before).ok());
+    ASSERT_TRUE(ReadPortfolioFile(tool.File("out.fbq"), 1, after).ok());
+    EXPECT_EQ(after.portfolio.header.TradeCurrency(), "EUR");
+    EXPECT_EQ(after.portfolio.header.Liquidity(),
+              RoundToReal48(RoundToCent(before.portfolio.header.Liquidity() / 1.95583)));
 }
 
 // The report screens on the sample portfolio: the balance and the sums, the
