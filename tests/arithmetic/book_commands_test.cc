@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "arithmetic/save_load.h"
+#include "cli_sample.h"
 #include "data/portfolio_file.h"
 #include "support/child_process.h"
 #include "support/run_tool.h"
@@ -21,46 +22,14 @@ using testing::Cents;
 using testing::Held;
 
 // Runs the tool in dir, so that its default currency file is dir's.
-testing::ToolResult RunCli(const testing::TempDir& dir, const std::string& args) {
-    return testing::RunTool(FALBRIX_CLI, dir, args);
-}
+using testing::RunCli;
 
 double Number(const nlohmann::json& j, const char* key) {
     return j.at(key).get<double>();
 }
 
-// Siemens and a US share, liquidity 1000, capital 6000, totals of an earlier
-// save, running sums, and one sale.
 PortfolioFileContent Sample() {
-    PortfolioFileContent c;
-    Add(c.portfolio.positions,
-        Held({.title = "Siemens", .nominal = 100, .price = 650, .fees = 97.5, .date = "05.03.93"}));
-    Add(c.portfolio.positions,
-        Held({.title = "Boeing", .nominal = 10, .price = 40, .rate = 1.5, .currency = 1}));
-    Add(c.portfolio.positions, Held({.title = "Bund",
-                                     .kind = kBond,
-                                     .nominal = 10000,
-                                     .price = 100,
-                                     .interestRate = 8,
-                                     .interestDate = "15.03.91"}));
-    PortfolioHeader& h = c.portfolio.header;
-    h.SetLiquidity(1000);
-    h.SetCapital(6000);
-    h.SetMarketValue(80000);
-    h.SetGain(75000);
-    h.SetRefDateText("30.06.93");
-    h.SetSumTaxCredit(1);
-    h.SetSumWithholdingTax(2);
-    h.SetSumFees(3.5);
-    h.SetSumIncome(4);
-    h.SetSumGainTaxable(-5);
-    h.SetSumGainTaxFree(6);
-    Position sold = Held({.title = "BASF", .nominal = 40, .price = 100, .fees = 10});
-    sold.SetCurrentPrice(120);
-    sold.SetSaleFees(10);
-    sold.SetIncome(20);
-    Add(c.transactions, sold);
-    return c;
+    return testing::CliSample();
 }
 
 struct BookCommands : ::testing::Test {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "arithmetic/save_load.h"
+#include "cli_sample.h"
 #include "data/portfolio_file.h"
 #include "support/child_process.h"
 #include "support/run_tool.h"
@@ -24,41 +25,12 @@ constexpr double kDm = 1.95583;
 constexpr double kOes = 13.7603;
 const char* const kToday = " --today 15.03.94";
 
-testing::ToolResult RunCli(const testing::TempDir& dir, const std::string& args) {
-    return testing::RunTool(FALBRIX_CLI, dir, args);
-}
+using testing::RunCli;
 
 // A home share, a US share, a bond, running sums, totals and one sale.
 PortfolioFileContent Sample(const std::string& home) {
-    PortfolioFileContent c;
-    Add(c.portfolio.positions,
-        Held({.title = "Siemens", .nominal = 100, .price = 650, .fees = 97.5, .date = "05.03.93"}));
-    Add(c.portfolio.positions,
-        Held({.title = "Boeing", .nominal = 10, .price = 40, .rate = 1.5, .currency = 1}));
-    Add(c.portfolio.positions, Held({.title = "Bund",
-                                     .kind = kBond,
-                                     .nominal = 10000,
-                                     .price = 100,
-                                     .interestRate = 8,
-                                     .interestDate = "15.03.91"}));
-    PortfolioHeader& h = c.portfolio.header;
-    h.SetTradeCurrency(home);
-    h.SetLiquidity(1000);
-    h.SetCapital(6000);
-    h.SetMarketValue(80000);
-    h.SetGain(75000);
-    h.SetRefDateText("30.06.93");
-    h.SetSumTaxCredit(1);
-    h.SetSumWithholdingTax(2);
-    h.SetSumFees(3.5);
-    h.SetSumIncome(4);
-    h.SetSumGainTaxable(-5);
-    h.SetSumGainTaxFree(6);
-    Position sold = Held({.title = "BASF", .nominal = 40, .price = 100, .fees = 10});
-    sold.SetCurrentPrice(120);
-    sold.SetSaleFees(10);
-    sold.SetIncome(20);
-    Add(c.transactions, sold);
+    PortfolioFileContent c = testing::CliSample();
+    c.portfolio.header.SetTradeCurrency(home);
     return c;
 }
 
