@@ -32,6 +32,12 @@ std::string EuroQuestion(std::string_view tradeCurrency, double rate, bool table
     return text + " Fortfahren?";
 }
 
+std::string EuroTableQuestion(std::string_view homeCode, double rate) {
+    return "Die Währungstabelle ist noch nicht auf Euro umgestellt. Sie wird zum amtlichen "
+           "Umrechnungskurs 1 EUR = " +
+           RateText(rate) + " " + std::string(homeCode) + " auf Euro umgestellt. Fortfahren?";
+}
+
 bool TableInEuro(const CurrencyTable& table) {
     return table.Code(0) == kEuroCode;
 }

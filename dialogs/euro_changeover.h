@@ -19,6 +19,10 @@ inline constexpr const char* kEuroCaption = "Euro-Umstellung";
 // adds that the shared table is in Euro already.
 std::string EuroQuestion(std::string_view tradeCurrency, double rate, bool tableConverted);
 
+// The question before the folder's table changes to the Euro for a portfolio
+// that is in Euro already (its row 0 is still `homeCode`).
+std::string EuroTableQuestion(std::string_view homeCode, double rate);
+
 // Row 0 of the table is the Euro: another portfolio of the folder changed it.
 bool TableInEuro(const CurrencyTable& table);
 

@@ -282,6 +282,7 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
             return;
     }
     const bool converted = OfferEuroOnLoad(fresh);
+    OfferEuroTableOnLoad(fresh);
     PrepareLoadedPortfolio(fresh.portfolio, state_.data.currencies);
     state_.data.content = std::move(fresh);
     if (!lock_.Holds(path)) lock_ = std::move(lock);  // none when opened anyway
@@ -302,6 +303,20 @@ bool MainWindow::OfferEuroOnLoad(PortfolioFileContent& content) {
         return false;
     ConvertToEuro(content, *rate);
     return true;
+}
+
+void MainWindow::OfferEuroTableOnLoad(const PortfolioFileContent& content) {
+    // A portfolio in Euro where the folder's table is still in DM or ÖS (a
+    // fresh folder starts with the DM table) would value its foreign
+    // positions at rates in old units.
+    CurrencyTable& table = state_.data.currencies;
+    const std::string home = table.Code(0);
+    const auto rate = OfficialRate(home);
+    if (!rate || content.portfolio.header.TradeCurrency() != kEuroCode) return;
+    if (Message(dialogs::EuroTableQuestion(home, *rate), dialogs::kEuroCaption, Icon::Question,
+                Buttons::YesNo) != Answer::Yes)
+        return;
+    if (ConvertCurrencyTableToEuro(table, *rate, home)) SaveCurrencies();
 }
 
 void MainWindow::Save() {

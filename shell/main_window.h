@@ -93,6 +93,9 @@ class MainWindow : public platform::Window {
     void ProgramSettings();
     // Writes the currency table to its file; a failure is reported.
     void SaveCurrencies();
+    // At a load: a portfolio in Euro while the folder's table is still in an
+    // old home currency; the table changes over after Ja.
+    void OfferEuroTableOnLoad(const PortfolioFileContent& content);
     // Asks to change a loaded portfolio in a currency the Euro replaced when
     // the shared table is in Euro already; true when it was changed.
     bool OfferEuroOnLoad(PortfolioFileContent& content);

@@ -250,6 +250,45 @@ TEST_F(EuroTest, NoOfferForAPortfolioWithoutOfficialRateOrInEuro) {
     }
 }
 
+// A portfolio in Euro where the folder's table is still in DM or ÖS (a fresh
+// folder starts with the DM table): the table is offered the change, and
+// after Ja the foreign positions are valued at rates in Euro.
+TEST_F(EuroTest, APortfolioInEuroBesideAnOldTableOffersTheTablesChange) {
+    struct Case {
+        const char* name;
+        const char* home;
+        Answer answer;
+        const char* question;
+        double rate;
+    };
+    const Case cases[] = {
+        {"DM, Ja", "DM", Answer::Yes, "1,95583 DM", kMarkRate},
+        {"DM, Nein", "DM", Answer::No, "1,95583 DM", 0},
+        {"ÖS, Ja", "ÖS", Answer::Yes, "13,7603 ÖS", kSchillingRate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PortfolioFileContent depot = SmallDepot("EUR");
+        depot.portfolio.positions.MutableAt(0).SetCurrencyIndex(1);  // a share in US-Dollar
+        StartIn(depot, TableFor(c.home));
+        host_.ExpectMessage(
+            Question("Die Währungstabelle ist noch nicht auf Euro umgestellt. Sie wird zum "
+                     "amtlichen Umrechnungskurs 1 EUR = " +
+                         std::string(c.question) + " auf Euro umgestellt. Fortfahren?",
+                     "Euro-Umstellung"),
+            c.answer);
+        RunIt();
+        CurrencyTable expected = TableFor(c.home);
+        if (c.rate != 0) {
+            EXPECT_TRUE(ConvertCurrencyTableToEuro(expected, c.rate, c.home));
+        }
+        EXPECT_EQ(state().data.currencies, expected);
+        EXPECT_EQ(TableOnDisk(), expected);
+        EXPECT_EQ(header().TradeCurrency(), "EUR");
+        EXPECT_FALSE(window().Modified());  // the portfolio itself is as it was
+    }
+}
+
 TEST_F(EuroTest, ASecondPortfolioLeavesTheConvertedTableAlone) {
     // Loaded unconverted first, then changed through OPTIONEN.
     StartIn(SmallDepot("DM"), EuroTable()).Menu(502);
