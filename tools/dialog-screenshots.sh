@@ -13,7 +13,7 @@ falbrix_install_packages
 program=$root/build/shell/falbrix
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$root/examples/beispiel.fbq" "$work/"
+cp "$root/examples/beispiel-dm.fbq" "$work/beispiel.fbq"
 cd "$work"
 xvfb-run -a -s "-screen 0 1280x960x24" bash -c '
   set -e

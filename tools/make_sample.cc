@@ -1,11 +1,14 @@
-// falbrix-sample FILE: writes the sample portfolio that shows every view at
-// once: shares in two currencies, a bond, a zero-coupon bond, a merged
+// falbrix-sample FILE DMFILE: writes the sample portfolio that shows every
+// view at once: shares in two currencies, a bond, a zero-coupon bond, a merged
 // position and a partial sale, booked as the dialogs book them, on a fixed day
-// so that the file is the same on every run.
+// so that the files are the same on every run. DMFILE is the portfolio as it
+// was kept in Deutsche Mark, FILE the same changed to the Euro at the
+// official rate, as the program's changeover does it.
 #include <iostream>
 #include <memory>
 
 #include "arithmetic/bookings.h"
+#include "arithmetic/euro.h"
 #include "arithmetic/totals.h"
 #include "data/clock.h"
 #include "data/portfolio_file.h"
@@ -74,7 +77,7 @@ void NewPrice(PositionList& list, const std::string& title, double price, const 
     list.Put(p, true);
 }
 
-int Run(const std::string& path) {
+int Run(const std::string& path, const std::string& dmPath) {
     SetClock(std::make_shared<FixedClock>(CalendarDate{15, 12, 2026}));
     const CurrencyTable currencies = CurrencyTable::Defaults();
     PortfolioFileContent content;
@@ -131,6 +134,16 @@ int Run(const std::string& path) {
     // "Änderung" has something to show; the totals are those of the day.
     header.SetRefDateText("31.12.25");
     RecomputeTotals(content.portfolio, currencies);
+    if (!WritePortfolioFile(dmPath, FileVersion{}, content)) {
+        std::cerr << "falbrix-sample: cannot write " << dmPath << "\n";
+        return 1;
+    }
+
+    const double rate = *OfficialRate("DM");
+    CurrencyTable euroTable = currencies;
+    ConvertCurrencyTableToEuro(euroTable, rate, "DM");
+    ConvertToEuro(content, rate);
+    RecomputeTotals(content.portfolio, euroTable);
     if (!WritePortfolioFile(path, FileVersion{}, content)) {
         std::cerr << "falbrix-sample: cannot write " << path << "\n";
         return 1;
@@ -142,9 +155,9 @@ int Run(const std::string& path) {
 }  // namespace falbrix
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: falbrix-sample FILE\n";
+    if (argc != 3) {
+        std::cerr << "usage: falbrix-sample FILE DMFILE\n";
         return 1;
     }
-    return falbrix::Run(argv[1]);
+    return falbrix::Run(argv[1], argv[2]);
 }

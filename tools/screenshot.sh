@@ -11,7 +11,7 @@ out=${1:-$root/docs/main-window.png}
 program=$root/build/shell/falbrix
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$root/examples/beispiel.fbq" "$work/"
+cp "$root/examples/beispiel-dm.fbq" "$work/beispiel.fbq"
 cd "$work"
 xvfb-run -a -s "-screen 0 1280x960x24" bash -c '
   "$0" beispiel.fbq & pid=$!

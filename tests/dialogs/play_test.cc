@@ -408,6 +408,26 @@ TEST_F(PlayTest, TheWindowAndTheToolChangeToTheEuroAlike) {
               RoundToReal48(RoundToCent(before.portfolio.header.Liquidity() / 1.95583)));
 }
 
+// The sample in Euro, opened in a fresh folder (whose table starts in DM):
+// the table is changed over after Ja, and the balance is the DM sample's
+// (90605.00 DM, 0.67 %) divided by 1.95583.
+TEST_F(PlayTest, TheEuroSampleInAFreshFolder) {
+    std::ofstream(dir_.File("beispiel.fbq"), std::ios::binary) << Slurp(FALBRIX_EURO_SAMPLE);
+    std::ofstream(dir_.File("script.json")) << R"([
+      {"message": "yes", "text": "Die Währungstabelle ist noch nicht auf Euro umgestellt. Sie wird zum amtlichen Umrechnungskurs 1 EUR = 1,95583 DM auf Euro umgestellt. Fortfahren?"},
+      {"button": 20}, {"dialog": "BILANZ", "do": [{"show": true}, {"press": 1}]}
+    ])";
+    const ToolResult r =
+        RunTool(FALBRIX_CLI, dir_, "play beispiel.fbq script.json --today 16.12.26");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const char* shown :
+         {"control 3013 visible \"46325.60 EUR\"\n", "control 3015 visible \"0.67 % \"\n"})
+        EXPECT_NE(r.out.find(shown), std::string::npos) << shown << r.out;
+    CurrencyTable table;
+    ASSERT_TRUE(LoadCurrencyTable(dir_.File("Waehrung.W10"), table).ok);
+    EXPECT_EQ(table.Code(0), "EUR");
+}
+
 // The report screens on the sample portfolio: the balance and the sums, the
 // analysis stepped on to its next position, the transactions view with its
 // balance and an undo answered No, and the deletion cancelled.

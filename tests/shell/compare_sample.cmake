@@ -1,10 +1,15 @@
-# Runs the sample generator and compares its output with the committed file.
-execute_process(COMMAND ${SAMPLE} ${OUT} RESULT_VARIABLE result)
+# Runs the sample generator and compares its output with the committed files.
+execute_process(COMMAND ${SAMPLE} ${OUT} ${OUT_DM} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "falbrix-sample failed: ${result}")
 endif()
-file(SHA256 ${OUT} made)
-file(SHA256 ${EXPECTED} committed)
-if(NOT made STREQUAL committed)
-  message(FATAL_ERROR "examples/beispiel.fbq is not what falbrix-sample writes; run: falbrix-sample examples/beispiel.fbq")
-endif()
+foreach(pair "${OUT};${EXPECTED}" "${OUT_DM};${EXPECTED_DM}")
+  list(GET pair 0 made_file)
+  list(GET pair 1 committed_file)
+  file(SHA256 ${made_file} made)
+  file(SHA256 ${committed_file} committed)
+  if(NOT made STREQUAL committed)
+    message(FATAL_ERROR "${committed_file} is not what falbrix-sample writes; run: "
+                        "falbrix-sample examples/beispiel.fbq examples/beispiel-dm.fbq")
+  endif()
+endforeach()
