@@ -4,6 +4,7 @@ falbrix_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev libqt6svg6-dev libgl-dev libsodium-dev
   xvfb xauth fonts-liberation poppler-utils desktop-file-utils shared-mime-info
+  libcsv-dev
 )
 
 falbrix_install_packages() {

@@ -1,0 +1,60 @@
+// The import of a price list into a portfolio: the rows of data/price_file.h
+// matched to the positions by WKN, converted to each position's currency and
+// booked as the price walk books a typed price. Everything is decided before
+// anything is booked; a file that could not be read books nothing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/currency_table.h"
+#include "data/portfolio.h"
+#include "data/price_file.h"
+
+namespace falbrix {
+
+// What happened to one row worth telling the user.
+enum class RowOutcome {
+    kPriceMissing,
+    kPriceUnreadable,
+    kDateUnreadable,
+    kIsinCheckDigit,   // an ISIN whose check digit is wrong
+    kIsinWithoutWkn,   // a valid ISIN that carries no German WKN
+    kNoPosition,       // no position with that WKN
+    kCurrencyUnknown,  // the row's currency or the conversion is unknown
+    kPriceNotPositive,
+    kPriceTooLarge,  // does not fit a Real48 (after conversion)
+    kOverridden,     // the same WKN again in a later row, which was used
+    kConverted,      // used, converted from the row's currency (a note)
+};
+
+struct RowNote {
+    int line = 0;
+    RowOutcome outcome = RowOutcome::kNoPosition;
+    std::string identifier;  // the WKN or ISIN of the row
+    std::string detail;      // the currency, the later line, the price text
+};
+
+struct PriceImportSummary {
+    PriceFileError fileError = PriceFileError::kNone;
+    std::vector<std::string> columnsFound;  // with kNoColumns
+    int positionsPriced = 0;
+    std::vector<RowNote> notes;  // by line
+};
+
+// Whether a twelve-character ISIN's last digit is its check digit (Luhn
+// over the letters as numbers, A = 10 ... Z = 35).
+bool IsinCheckDigitValid(const std::string& isin);
+
+// Books the good rows of `file` into `content`'s positions. `currencies`
+// gives the rates; the row's date, else today, is the date of a new high or
+// low. CurrentDate stays as it is, as with the price walk.
+PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& content,
+                                const CurrencyTable& currencies);
+
+// The summary in the user's words: the count line, then one line per note,
+// at most `maxNotes` of them and a line for the rest; for a file that could
+// not be read its one message.
+std::vector<std::string> PriceImportText(const PriceImportSummary& summary, int maxNotes = 20);
+
+}  // namespace falbrix
