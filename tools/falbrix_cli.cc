@@ -16,6 +16,7 @@
 #include "tools/euro_command.h"
 #include "tools/file_commands.h"
 #include "tools/play_command.h"
+#include "tools/rates_command.h"
 #include "tools/report_command.h"
 #include "tools/view_commands.h"
 
@@ -33,6 +34,7 @@ const CliCommand* const kCommands[] = {
     &kTransactionsBalanceCommand,
     &kYearEndCommand,
     &kEuroCommand,
+    &kImportRatesCommand,
     &kTransactionsCommand,
     &kAnalysisCommand,
     &kReportCommand,
