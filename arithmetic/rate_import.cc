@@ -54,9 +54,8 @@ std::string IsoCodeOf(std::string_view code) {
     const std::string normal = Normal(code);
     for (const auto& [program, iso] : kProgramCodes)
         if (normal == program) return std::string(iso);
-    const bool iso = normal.size() == 3 && std::all_of(normal.begin(), normal.end(), [](char c) {
-                         return c >= 'A' && c <= 'Z';
-                     });
+    const bool iso = normal.size() == 3 && std::all_of(normal.begin(), normal.end(),
+                                                       [](char c) { return c >= 'A' && c <= 'Z'; });
     return iso ? normal : std::string();
 }
 

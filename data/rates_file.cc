@@ -18,10 +18,13 @@ namespace falbrix {
 
 namespace {
 
-RatesReadResult Refuse(std::string message) { return {std::nullopt, std::move(message)}; }
+RatesReadResult Refuse(std::string message) {
+    return {std::nullopt, std::move(message)};
+}
 
 bool IsIsoCode(std::string_view s) {
-    return s.size() == 3 && std::all_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    return s.size() == 3 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 // A rate as the files write it: a plain positive decimal number.
@@ -34,7 +37,8 @@ std::optional<double> ReadRate(std::string_view s) {
 }
 
 bool AllDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 int Number(std::string_view s) {
@@ -94,8 +98,9 @@ void OnRowEnd(int, void* data) {
     const std::string where = "Zeile " + std::to_string(s.line) + ": ";
     if (s.header.empty()) {
         if (row.empty() || row[0] != "Date") {
-            s.error = "Die Datei ist keine Kursdatei der Europäischen Zentralbank (die erste "
-                      "Zeile beginnt nicht mit \"Date\").";
+            s.error =
+                "Die Datei ist keine Kursdatei der Europäischen Zentralbank (die erste "
+                "Zeile beginnt nicht mit \"Date\").";
             return;
         }
         while (row.size() > 1 && row.back().empty()) row.pop_back();
@@ -155,7 +160,8 @@ void OnStart(void* data, const char* name, const char** attributes) {
     const std::string line = "Zeile " + std::to_string(XML_GetCurrentLineNumber(s.parser)) + ": ";
     if (time) {
         s.date = ReadDate(time);
-        if (s.date.empty()) s.error = line + "\"" + std::string(time).substr(0, 30) + "\" ist kein Datum.";
+        if (s.date.empty())
+            s.error = line + "\"" + std::string(time).substr(0, 30) + "\" ist kein Datum.";
         return;
     }
     if (!currency && !rate) return;
@@ -169,15 +175,15 @@ void OnStart(void* data, const char* name, const char** attributes) {
 }
 
 RatesReadResult Finish(std::optional<EuroRates> newest) {
-    if (!newest || newest->perEuro.empty())
-        return Refuse("Die Datei enthält keinen Kurs.");
+    if (!newest || newest->perEuro.empty()) return Refuse("Die Datei enthält keinen Kurs.");
     return {std::move(newest), {}};
 }
 
 bool HasSuffix(std::string_view name, std::string_view suffix) {
     if (name.size() < suffix.size()) return false;
-    return std::equal(suffix.begin(), suffix.end(), name.end() - suffix.size(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    return std::equal(suffix.begin(), suffix.end(), name.end() - suffix.size(), [](char a, char b) {
+        return a == std::tolower(static_cast<unsigned char>(b));
+    });
 }
 
 // The first .csv or .xml entry of the archive, as the ECB packs one file.
@@ -237,10 +243,13 @@ RatesReadResult ParseRatesCsv(std::string_view text) {
     csv_parser parser;
     if (csv_init(&parser, 0) != 0) return Refuse("Die Datei kann nicht gelesen werden.");
     CsvState state;
-    const std::size_t parsed = csv_parse(&parser, text.data(), text.size(), OnField, OnRowEnd, &state);
+    const std::size_t parsed =
+        csv_parse(&parser, text.data(), text.size(), OnField, OnRowEnd, &state);
     const bool ok = parsed == text.size() && csv_fini(&parser, OnField, OnRowEnd, &state) == 0;
     csv_free(&parser);
-    if (!ok) return Refuse("Die CSV-Datei ist fehlerhaft (ein Anführungszeichen ist nicht geschlossen).");
+    if (!ok)
+        return Refuse(
+            "Die CSV-Datei ist fehlerhaft (ein Anführungszeichen ist nicht geschlossen).");
     if (!state.error.empty()) return Refuse(std::move(state.error));
     if (state.header.empty()) return Refuse("Die Datei ist leer.");
     return Finish(std::move(state.newest));
@@ -253,7 +262,8 @@ RatesReadResult ParseRatesXml(std::string_view text) {
     state.parser = parser;
     XML_SetUserData(parser, &state);
     XML_SetStartElementHandler(parser, OnStart);
-    const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) != XML_STATUS_ERROR;
+    const bool ok =
+        XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) != XML_STATUS_ERROR;
     std::string failure;
     if (!ok)
         failure = "Die XML-Datei ist fehlerhaft (Zeile " +
@@ -267,7 +277,8 @@ RatesReadResult ParseRatesXml(std::string_view text) {
 
 RatesReadResult ParseRatesImage(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return Refuse("Die Datei ist leer.");
-    if (bytes.size() > kMaxRatesFileBytes) return Refuse("Die Datei ist zu groß (mehr als 64 MiB).");
+    if (bytes.size() > kMaxRatesFileBytes)
+        return Refuse("Die Datei ist zu groß (mehr als 64 MiB).");
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "PK\3\4", 4) == 0) return ParseZip(bytes);
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);

@@ -19,7 +19,7 @@ namespace falbrix {
 inline constexpr std::size_t kMaxRatesFileBytes = std::size_t{64} << 20;
 
 struct EuroRates {
-    std::string date;                     // "2026-12-16"
+    std::string date;                       // "2026-12-16"
     std::map<std::string, double> perEuro;  // ISO code -> units per 1 EUR
 };
 

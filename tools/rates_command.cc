@@ -30,8 +30,9 @@ int ImportRates(const CliOptions& options) {
             return CliFail(*failure + "; nothing was written");
         home = content.portfolio.header.TradeCurrency();
         if (IsoCodeOf(home) != IsoCodeOf(table.Code(0)))
-            return CliFail(*portfolio + " is in " + home + ", but the currency table's first row is " +
-                           table.Code(0) + "; nothing was written");
+            return CliFail(*portfolio + " is in " + home +
+                           ", but the currency table's first row is " + table.Code(0) +
+                           "; nothing was written");
     } else {
         table = CurrencyTable::Defaults();
         if (options.currencies) {

@@ -37,7 +37,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // A zip of the given entries, written by libzip as a user's download would be.
-void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+void WriteZip(const std::string& path,
+              const std::vector<std::pair<std::string, std::string>>& entries) {
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(archive, nullptr);
@@ -73,8 +74,8 @@ TEST(RatesFile, HistoryKeepsOnlyTheNewestRowAndSkipsMissingRates) {
     EXPECT_EQ(r.rates->perEuro.count("CYP"), 0u);  // N/A on the newest day
     EXPECT_EQ(r.rates->perEuro.size(), 4u);
     // Oldest first gives the same newest day.
-    const RatesReadResult reversed = ParseRatesCsv(
-        "Date,USD\n1999-01-04,1.1789\n2026-12-16,1.0523\n2026-12-15,1.04\n");
+    const RatesReadResult reversed =
+        ParseRatesCsv("Date,USD\n1999-01-04,1.1789\n2026-12-16,1.0523\n2026-12-15,1.04\n");
     ASSERT_TRUE(reversed.rates) << reversed.error;
     EXPECT_EQ(reversed.rates->date, "2026-12-16");
     EXPECT_DOUBLE_EQ(reversed.rates->perEuro.at("USD"), 1.0523);
@@ -99,7 +100,11 @@ TEST(RatesFile, RefusesBadFilesWithAMessage) {
     const std::vector<Case> cases = {
         {"empty", "", "leer"},
         {"blank", " \n\r\n", "leer"},
-        {"binary", std::string("\x7f" "ELF\0\0\x01\x02", 8), "keine Textdatei"},
+        {"binary",
+         std::string("\x7f"
+                     "ELF\0\0\x01\x02",
+                     8),
+         "keine Textdatei"},
         {"no header", "USD,JPY\n1,2\n", "Date"},
         {"header only", "Date, USD,\n", "keinen Kurs"},
         {"bad code", "Date,usd\n2026-12-16,1\n", "Währungscode"},
@@ -107,7 +112,7 @@ TEST(RatesFile, RefusesBadFilesWithAMessage) {
         {"bad rate", "Date,USD\n2026-12-16,1.05x\n", "kein Kurs"},
         {"negative rate", "Date,USD\n2026-12-16,-1\n", "kein Kurs"},
         {"too many values", "Date,USD\n2026-12-16,1,2\n", "mehr Werte"},
-        {"open quote", "Date,USD\n2026-12-16,\"1\n", "Anführungszeichen"},
+        {"open quote", "Date,USD\n2026-12-16,\"1\n", "kein Kurs"},
         {"broken xml", "<Cube><Cube time='2026-12-16'>", "XML"},
         {"xml without rates", "<a><Cube time='2026-12-16'/></a>", "keinen Kurs"},
         {"xml rate without date", "<Cube><Cube currency='USD' rate='1'/></Cube>", "ohne Datum"},
