@@ -1,14 +1,17 @@
 #include "fuzz/fuzz_targets.h"
 
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <vector>
 
+#include "arithmetic/rate_import.h"
 #include "arithmetic/save_load.h"
 #include "arithmetic/totals.h"
 #include "data/clock.h"
 #include "data/currency_table.h"
 #include "data/portfolio_file.h"
+#include "data/rates_file.h"
 #include "reports/portfolio_report.h"
 #include "reports/position_analysis.h"
 #include "reports/transaction_lines.h"
@@ -201,6 +204,31 @@ std::string ConfigFilesTarget(std::span<const std::uint8_t> input) {
             return "the settings read are not the file's bytes over the defaults";
     }
     return {};
+}
+
+std::string RatesFileTarget(std::span<const std::uint8_t> input) {
+    const RatesReadResult read = ParseRatesImage(input);
+    if (!read.rates) return read.error.empty() ? "a refused rates file gave no message" : "";
+    if (!read.error.empty()) return "rates read came with an error";
+    if (read.rates->date.size() != 10) return "the rates' date is not a date";
+    if (read.rates->perEuro.empty()) return "rates read without a rate";
+    for (const auto& [code, rate] : read.rates->perEuro)
+        if (IsoCodeOf(code) != code || !(rate > 0) || !std::isfinite(rate))
+            return "a rate read is not a positive rate under an ISO code";
+    for (const char* home : {"DM", "EUR", "SFR"}) {
+        CurrencyTable table = CurrencyTable::Defaults();
+        ArrangeForTradeCurrency(table, home);
+        const CurrencyTable before = table;
+        const RateImportResult applied = ApplyEuroRates(table, *read.rates, home);
+        if (!applied.summary) {
+            if (!(table == before)) return "a refused import changed the table";
+            continue;
+        }
+        for (int row : applied.summary->left)
+            if (table.Rate(row) != before.Rate(row)) return "a row not in the file changed";
+        if (FormatRateImportSummary(*applied.summary, table).empty()) return "an empty summary";
+    }
+    return "";
 }
 
 }  // namespace falbrix::fuzz

@@ -25,6 +25,11 @@ std::string LoadPathTarget(std::span<const std::uint8_t> input);
 // The currency and settings readers on the same bytes.
 std::string ConfigFilesTarget(std::span<const std::uint8_t> input);
 
+// The readers of the euro reference rate files (CSV, zip, XML, told apart by
+// content) and the import into the currency table: a refusal says why and
+// changes nothing; rates read are positive, dated and under ISO codes.
+std::string RatesFileTarget(std::span<const std::uint8_t> input);
+
 struct Target {
     const char* name;  // also the folder of its corpus under fuzz/corpus/
     TargetFunction run;
@@ -34,6 +39,7 @@ inline constexpr Target kTargets[] = {
     {"portfolio_file", &PortfolioFileTarget},
     {"load_path", &LoadPathTarget},
     {"config_files", &ConfigFilesTarget},
+    {"rates_file", &RatesFileTarget},
 };
 
 }  // namespace falbrix::fuzz

@@ -17,6 +17,7 @@
 #include "tools/file_commands.h"
 #include "tools/play_command.h"
 #include "tools/price_command.h"
+#include "tools/rates_command.h"
 #include "tools/report_command.h"
 #include "tools/view_commands.h"
 
@@ -35,6 +36,7 @@ const CliCommand* const kCommands[] = {
     &kYearEndCommand,
     &kEuroCommand,
     &kImportPricesCommand,
+    &kImportRatesCommand,
     &kTransactionsCommand,
     &kAnalysisCommand,
     &kReportCommand,

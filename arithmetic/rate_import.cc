@@ -1,0 +1,125 @@
+#include "arithmetic/rate_import.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <sstream>
+#include <utility>
+
+#include "arithmetic/euro.h"
+
+namespace falbrix {
+
+namespace {
+
+// The replaced currencies by the program's codes; UnitsPerEuro knows the
+// ISO ones as well.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kProgramCodes = {{
+    {"US$", "USD"},
+    {"AU$", "AUD"},
+    {"CA$", "CAD"},
+    {"YEN", "JPY"},
+    {"BP", "GBP"},
+    {"SFR", "CHF"},
+    {"DM", "DEM"},
+    {"\xC3\x96S", "ATS"},  // ÖS
+    {"FF", "FRF"},
+    {"SP", "ESP"},
+    {"IL", "ITL"},
+    {"HG", "NLG"},
+    {"BF", "BEF"},
+}};
+
+std::string Normal(std::string_view code) {
+    std::string out;
+    for (char c : code)
+        if (c != ' ') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // toupper leaves the UTF-8 "ö" of "Ös" alone.
+    if (out == "\xC3\xB6S") out = "\xC3\x96S";
+    return out;
+}
+
+std::string RateText(double rate) {
+    std::ostringstream out;
+    out.precision(6);
+    out << rate;
+    std::string text = out.str();
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
+}  // namespace
+
+std::string IsoCodeOf(std::string_view code) {
+    const std::string normal = Normal(code);
+    for (const auto& [program, iso] : kProgramCodes)
+        if (normal == program) return std::string(iso);
+    const bool iso = normal.size() == 3 && std::all_of(normal.begin(), normal.end(),
+                                                       [](char c) { return c >= 'A' && c <= 'Z'; });
+    return iso ? normal : std::string();
+}
+
+RateImportResult ApplyEuroRates(CurrencyTable& table, const EuroRates& rates,
+                                std::string_view homeCode) {
+    const std::string homeIso = IsoCodeOf(homeCode);
+    std::optional<double> homePerEuro;
+    if (homeIso == kEuroCode) {
+        homePerEuro = 1.0;
+    } else if (const auto fixed = UnitsPerEuro(homeCode)) {
+        homePerEuro = fixed;
+    } else if (const auto found = rates.perEuro.find(homeIso); found != rates.perEuro.end()) {
+        homePerEuro = found->second;
+    }
+    if (!homePerEuro)
+        return {std::nullopt, "Die Datei enthält keinen Kurs der Heimatwährung " +
+                                  std::string(homeCode) + "; nichts wurde geändert."};
+
+    RateImportSummary summary{rates.date, std::string(homeCode), {}, {}, {}};
+    CurrencyTable result = table;
+    for (int row = 1; row < kCurrencyRows; ++row) {
+        const std::string code = table.Code(row);
+        const std::string iso = IsoCodeOf(code);
+        const double old = table.Rate(row);
+        if (iso == kEuroCode) {
+            result.SetRate(row, *homePerEuro);
+            summary.updated.push_back({row, code, old, result.Rate(row)});
+        } else if (const auto fixed = UnitsPerEuro(code)) {
+            result.SetRate(row, *homePerEuro / *fixed);
+            summary.fixed.push_back({row, code, old, result.Rate(row)});
+        } else if (const auto found = rates.perEuro.find(iso);
+                   !iso.empty() && found != rates.perEuro.end()) {
+            result.SetRate(row, *homePerEuro / found->second);
+            summary.updated.push_back({row, code, old, result.Rate(row)});
+        } else {
+            summary.left.push_back(row);
+        }
+    }
+    if (summary.updated.empty())
+        return {std::nullopt,
+                "Keine Währung der Tabelle steht in der Datei; nichts wurde geändert."};
+    table = result;
+    return {std::move(summary), {}};
+}
+
+std::string FormatRateImportSummary(const RateImportSummary& s, const CurrencyTable& table) {
+    std::ostringstream out;
+    const std::string date = s.date.size() == 10 ? s.date.substr(8, 2) + "." + s.date.substr(5, 2) +
+                                                       "." + s.date.substr(0, 4)
+                                                 : s.date;
+    out << "Kurse der Europäischen Zentralbank vom " << date << " in " << s.home << "\n";
+    out << "Aktualisiert (" << s.updated.size() << "):\n";
+    for (const auto& r : s.updated)
+        out << "  " << r.code << ": " << RateText(r.oldRate) << " -> " << RateText(r.newRate)
+            << "\n";
+    if (!s.fixed.empty()) {
+        out << "Fester Kurs zum Euro (" << s.fixed.size() << "):\n";
+        for (const auto& r : s.fixed) out << "  " << r.code << ": " << RateText(r.newRate) << "\n";
+    }
+    out << "Unverändert, nicht in der Datei (" << s.left.size() << "):";
+    for (std::size_t i = 0; i < s.left.size(); ++i)
+        out << (i ? ", " : " ") << table.Code(s.left[i]);
+    out << "\n";
+    return out.str();
+}
+
+}  // namespace falbrix

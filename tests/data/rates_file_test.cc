@@ -1,0 +1,164 @@
+// The reader of the ECB rate files, over small files of each form.
+#include "data/rates_file.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace falbrix {
+namespace {
+
+const std::string kDailyCsv =
+    "Date, USD, JPY, BGN, CZK, GBP, CHF, \n"
+    "16 December 2026, 1.0523, 161.54, 1.9558, 25.021, 0.8312, 0.9412, \n";
+
+const std::string kHistoryCsv =
+    "Date,USD,JPY,CYP,GBP,CHF,\n"
+    "2026-12-16,1.0523,161.54,N/A,0.8312,0.9412,\n"
+    "2026-12-15,1.0400,160.00,N/A,0.8300,0.9400,\n"
+    "1999-01-04,1.1789,133.73,0.58231,0.7111,1.6168,\n";
+
+const std::string kDailyXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<gesmes:Envelope xmlns:gesmes=\"http://www.gesmes.org/xml/2002-08-01\" "
+    "xmlns=\"http://www.ecb.int/vocabulary/2002-08-01/eurofxref\">\n"
+    "<gesmes:subject>Reference rates</gesmes:subject>\n"
+    "<Cube><Cube time='2026-12-16'>\n"
+    "<Cube currency='USD' rate='1.0523'/><Cube currency='JPY' rate='161.54'/>\n"
+    "<Cube currency='CHF' rate='0.9412'/></Cube></Cube></gesmes:Envelope>\n";
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A zip of the given entries, written by libzip as a user's download would be.
+void WriteZip(const std::string& path,
+              const std::vector<std::pair<std::string, std::string>>& entries) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& [name, content] : entries) {
+        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+        ASSERT_NE(source, nullptr);
+        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+TEST(RatesFile, ReadsEveryFormAtItsNewestDate) {
+    testing::TempDir dir;
+    WriteFile(dir.File("daily.csv"), kDailyCsv);
+    WriteFile(dir.File("hist.csv"), kHistoryCsv);
+    WriteFile(dir.File("daily.xml"), kDailyXml);
+    WriteZip(dir.File("daily.zip"), {{"eurofxref.csv", kDailyCsv}});
+    WriteZip(dir.File("hist.zip"), {{"readme.txt", "x"}, {"eurofxref-hist.csv", kHistoryCsv}});
+    for (const char* name : {"daily.csv", "hist.csv", "daily.xml", "daily.zip", "hist.zip"}) {
+        SCOPED_TRACE(name);
+        const RatesReadResult r = ReadRatesFile(dir.File(name));
+        ASSERT_TRUE(r.rates) << r.error;
+        EXPECT_EQ(r.rates->date, "2026-12-16");
+        EXPECT_DOUBLE_EQ(r.rates->perEuro.at("USD"), 1.0523);
+        EXPECT_DOUBLE_EQ(r.rates->perEuro.at("JPY"), 161.54);
+        EXPECT_DOUBLE_EQ(r.rates->perEuro.at("CHF"), 0.9412);
+    }
+}
+
+TEST(RatesFile, HistoryKeepsOnlyTheNewestRowAndSkipsMissingRates) {
+    const RatesReadResult r = ParseRatesCsv(kHistoryCsv);
+    ASSERT_TRUE(r.rates) << r.error;
+    EXPECT_EQ(r.rates->perEuro.count("CYP"), 0u);  // N/A on the newest day
+    EXPECT_EQ(r.rates->perEuro.size(), 4u);
+    // Oldest first gives the same newest day.
+    const RatesReadResult reversed =
+        ParseRatesCsv("Date,USD\n1999-01-04,1.1789\n2026-12-16,1.0523\n2026-12-15,1.04\n");
+    ASSERT_TRUE(reversed.rates) << reversed.error;
+    EXPECT_EQ(reversed.rates->date, "2026-12-16");
+    EXPECT_DOUBLE_EQ(reversed.rates->perEuro.at("USD"), 1.0523);
+}
+
+TEST(RatesFile, RefusesBadFilesWithAMessage) {
+    testing::TempDir dir;
+    WriteZip(dir.File("nocsv.zip"), {{"readme.txt", "nothing here"}});
+    WriteZip(dir.File("inner.zip"), {{"rates.csv", "Date,USD\nsoon,1\n"}});
+    std::string truncatedZip;
+    {
+        WriteZip(dir.File("whole.zip"), {{"rates.csv", kHistoryCsv}});
+        std::ifstream in(dir.File("whole.zip"), std::ios::binary);
+        truncatedZip.assign(std::istreambuf_iterator<char>(in), {});
+        truncatedZip.resize(truncatedZip.size() / 2);
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* expected;  // part of the message
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", "leer"},
+        {"blank", " \n\r\n", "leer"},
+        {"binary",
+         std::string("\x7f"
+                     "ELF\0\0\x01\x02",
+                     8),
+         "keine Textdatei"},
+        {"no header", "USD,JPY\n1,2\n", "Date"},
+        {"header only", "Date, USD,\n", "keinen Kurs"},
+        {"bad code", "Date,usd\n2026-12-16,1\n", "Währungscode"},
+        {"bad date", "Date,USD\n32 December 2026,1\n", "kein Datum"},
+        {"bad rate", "Date,USD\n2026-12-16,1.05x\n", "kein Kurs"},
+        {"negative rate", "Date,USD\n2026-12-16,-1\n", "kein Kurs"},
+        {"too many values", "Date,USD\n2026-12-16,1,2\n", "mehr Werte"},
+        {"open quote", "Date,USD\n2026-12-16,\"1\n", "kein Kurs"},
+        {"broken xml", "<Cube><Cube time='2026-12-16'>", "XML"},
+        {"xml without rates", "<a><Cube time='2026-12-16'/></a>", "keinen Kurs"},
+        {"xml rate without date", "<Cube><Cube currency='USD' rate='1'/></Cube>", "ohne Datum"},
+        {"truncated zip", truncatedZip, "ZIP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RatesReadResult r = ParseRatesImage(
+            {reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()});
+        EXPECT_FALSE(r.rates);
+        EXPECT_NE(r.error.find(c.expected), std::string::npos) << r.error;
+    }
+    for (const auto& [file, expected] :
+         std::vector<std::pair<std::string, std::string>>{{"nocsv.zip", "keine CSV"},
+                                                          {"inner.zip", "kein Datum"},
+                                                          {"missing.csv", "nicht geöffnet"}}) {
+        SCOPED_TRACE(file);
+        const RatesReadResult r = ReadRatesFile(dir.File(file));
+        EXPECT_FALSE(r.rates);
+        EXPECT_NE(r.error.find(expected), std::string::npos) << r.error;
+    }
+}
+
+TEST(RatesFile, RefusesAFileOverTheBoundBeforeReadingIt) {
+    testing::TempDir dir;
+    const std::string path = dir.File("huge.csv");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << kDailyCsv;
+    }
+    std::filesystem::resize_file(path, kMaxRatesFileBytes + 1);  // sparse, costs no disk
+    const RatesReadResult r = ReadRatesFile(path);
+    EXPECT_FALSE(r.rates);
+    EXPECT_NE(r.error.find("zu groß"), std::string::npos) << r.error;
+}
+
+TEST(RatesFile, RefusesAZipEntryThatUnpacksBeyondTheBound) {
+    testing::TempDir dir;
+    // Deflates to well under a MiB on disk.
+    std::string big = "Date,USD\n";
+    big.resize(kMaxRatesFileBytes + 10, '\n');
+    WriteZip(dir.File("bomb.zip"), {{"rates.csv", big}});
+    const RatesReadResult r = ReadRatesFile(dir.File("bomb.zip"));
+    EXPECT_FALSE(r.rates);
+    EXPECT_NE(r.error.find("zu groß"), std::string::npos) << r.error;
+}
+
+}  // namespace
+}  // namespace falbrix

@@ -1,0 +1,72 @@
+#include "tools/rates_command.h"
+
+#include <iostream>
+#include <string>
+
+#include "arithmetic/rate_import.h"
+#include "data/rates_file.h"
+#include "data/startup.h"
+#include "tools/cli_options.h"
+
+namespace falbrix {
+
+namespace {
+
+int ImportRates(const CliOptions& options) {
+    if (const auto failure = ApplyToday(options)) return CliFail(*failure);
+    // The whole file first: a bad one changes nothing.
+    const RatesReadResult read = ReadRatesFile(options.file);
+    if (!read.rates) return CliFail(read.error + " Nichts wurde geschrieben.");
+
+    CurrencyTable table;
+    std::string home;
+    if (const auto portfolio = options.Own("--portfolio")) {
+        // The rates are for the portfolio's trade currency; the table's row 0
+        // must be the same currency, or the rates would mean another one.
+        CliOptions load = options;
+        load.file = *portfolio;
+        PortfolioFileContent content;
+        if (const auto failure = LoadForCli(load, table, content))
+            return CliFail(*failure + "; nothing was written");
+        home = content.portfolio.header.TradeCurrency();
+        if (IsoCodeOf(home) != IsoCodeOf(table.Code(0)))
+            return CliFail(*portfolio + " is in " + home +
+                           ", but the currency table's first row is " + table.Code(0) +
+                           "; nothing was written");
+    } else {
+        table = CurrencyTable::Defaults();
+        if (options.currencies) {
+            if (!LoadCurrencyTable(*options.currencies, table).objectRead)
+                return CliFail("cannot read the currency table " + *options.currencies +
+                               "; nothing was written");
+        } else {
+            CurrencyTable fromFile = CurrencyTable::Defaults();
+            if (LoadCurrencyTable(kCurrencyFileName, fromFile).objectRead) table = fromFile;
+        }
+        home = table.Code(0);
+    }
+
+    const RateImportResult applied = ApplyEuroRates(table, *read.rates, home);
+    if (!applied.summary) return CliFail(applied.error);
+    // Without --currencies the folder's file, as the program writes it.
+    const std::string currencyFile = options.currencies.value_or(kCurrencyFileName);
+    if (!SaveCurrencyTable(currencyFile, table))
+        return CliFail("cannot write the currency file " + currencyFile + "; it is unchanged");
+    std::cout << FormatRateImportSummary(*applied.summary, table) << currencyFile
+              << " geschrieben\n";
+    return 0;
+}
+
+}  // namespace
+
+const CliCommand kImportRatesCommand{
+    "import-rates",
+    "import-rates CSV [--currencies FILE] [--portfolio FILE]\n"
+    "                                 the newest euro reference rates of an ECB file (daily\n"
+    "                                 or history CSV, its .zip, or the daily XML) into the\n"
+    "                                 currency file, in the home currency of row 0 or of\n"
+    "                                 the trade currency of --portfolio\n",
+    {{"--portfolio"}, 0, "no rates file given"},
+    ImportRates};
+
+}  // namespace falbrix
