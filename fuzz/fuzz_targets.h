@@ -25,6 +25,11 @@ std::string LoadPathTarget(std::span<const std::uint8_t> input);
 // The currency and settings readers on the same bytes.
 std::string ConfigFilesTarget(std::span<const std::uint8_t> input);
 
+// The price list reader: never a crash; a file it reads gives rows after
+// the header, in order, on lines the file has, with UTF-8 texts; the import
+// books at most one price per good row.
+std::string PriceFileTarget(std::span<const std::uint8_t> input);
+
 struct Target {
     const char* name;  // also the folder of its corpus under fuzz/corpus/
     TargetFunction run;
@@ -34,6 +39,7 @@ inline constexpr Target kTargets[] = {
     {"portfolio_file", &PortfolioFileTarget},
     {"load_path", &LoadPathTarget},
     {"config_files", &ConfigFilesTarget},
+    {"price_file", &PriceFileTarget},
 };
 
 }  // namespace falbrix::fuzz
