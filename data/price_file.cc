@@ -73,6 +73,9 @@ std::vector<Record> Records(std::string_view text, char sep, int firstLine) {
         at = next;
         ++collector.line;
     }
+    // What csv_fini flushes lies on the last line fed, not the one after it
+    // (a last line without a line end and without a separator).
+    collector.line = std::max(firstLine, collector.line - 1);
     csv_fini(&parser, OnField, OnRowEnd, &collector);
     csv_free(&parser);
     return std::move(collector.records);

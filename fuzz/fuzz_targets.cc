@@ -1,10 +1,12 @@
 #include "fuzz/fuzz_targets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sstream>
 #include <vector>
 
+#include "arithmetic/price_import.h"
 #include "arithmetic/rate_import.h"
 #include "arithmetic/save_load.h"
 #include "arithmetic/totals.h"
@@ -228,6 +230,48 @@ std::string RatesFileTarget(std::span<const std::uint8_t> input) {
             if (table.Rate(row) != before.Rate(row)) return "a row not in the file changed";
         if (FormatRateImportSummary(*applied.summary, table).empty()) return "an empty summary";
     }
+    return "";
+}
+
+std::string PriceFileTarget(std::span<const std::uint8_t> input) {
+    FixToday();
+    const std::string_view bytes(reinterpret_cast<const char*>(input.data()), input.size());
+    const PriceFile file = ParsePriceFile(bytes);
+    const int lines = static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+    for (const std::string& c : file.columnsFound)
+        if (!IsUtf8(c)) return "a column name is no UTF-8";
+    if (file.error != PriceFileError::kNone)
+        return file.rows.empty() ? "" : "a refused file gave rows";
+    if (file.headerLine < 1 || file.headerLine > lines) return "header line outside the file";
+    int previous = file.headerLine;
+    for (const PriceRow& row : file.rows) {
+        if (row.line <= previous || row.line > lines) return "row line out of order or range";
+        previous = row.line;
+        if (row.wkn.empty() && row.isin.empty()) return "a row without identifier";
+        for (const std::string* text :
+             {&row.wkn, &row.isin, &row.priceText, &row.date, &row.currency})
+            if (!IsUtf8(*text)) return "a row's text is no UTF-8";
+        if (row.problem == RowProblem::kNone && !row.date.empty() &&
+            PriceDateText(row.date) != row.date)
+            return "a used row's date is no TT.MM.JJ";
+    }
+    // The import on a small portfolio books at most one price per good row.
+    PortfolioFileContent content;
+    for (const char* wkn : {"723610", "840400"}) {
+        Position p;
+        p.SetSecurityNo(wkn);
+        p.SetNominal(10);
+        p.SetCurrentPrice(100);
+        content.portfolio.positions.SetAddMode();
+        content.portfolio.positions.PutItem(p);
+    }
+    const PriceImportSummary summary = ImportPrices(file, content, CurrencyTable::Defaults());
+    const auto good = std::count_if(file.rows.begin(), file.rows.end(), [](const PriceRow& r) {
+        return r.problem == RowProblem::kNone;
+    });
+    if (summary.positionsPriced > good) return "more prices booked than good rows";
+    for (const std::string& line : PriceImportText(summary))
+        if (!IsUtf8(line)) return "a summary line is no UTF-8";
     return "";
 }
 

@@ -29,6 +29,10 @@ std::string ConfigFilesTarget(std::span<const std::uint8_t> input);
 // content) and the import into the currency table: a refusal says why and
 // changes nothing; rates read are positive, dated and under ISO codes.
 std::string RatesFileTarget(std::span<const std::uint8_t> input);
+// The price list reader: never a crash; a file it reads gives rows after
+// the header, in order, on lines the file has, with UTF-8 texts; the import
+// books at most one price per good row.
+std::string PriceFileTarget(std::span<const std::uint8_t> input);
 
 struct Target {
     const char* name;  // also the folder of its corpus under fuzz/corpus/
@@ -40,6 +44,7 @@ inline constexpr Target kTargets[] = {
     {"load_path", &LoadPathTarget},
     {"config_files", &ConfigFilesTarget},
     {"rates_file", &RatesFileTarget},
+    {"price_file", &PriceFileTarget},
 };
 
 }  // namespace falbrix::fuzz

@@ -3,7 +3,7 @@
 # committed corpus.
 #   fuzz/run.sh TARGET [SECONDS]   run TARGET until 10^8 executions or SECONDS (2700)
 #   fuzz/run.sh merge TARGET       minimize the run's corpus into fuzz/corpus/TARGET
-# TARGET is portfolio_file, load_path or config_files. Runs are niced; the
+# TARGET is portfolio_file, load_path, config_files, rates_file or price_file. Runs are niced; the
 # working corpus and any crash inputs stay in build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."

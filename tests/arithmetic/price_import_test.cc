@@ -88,6 +88,10 @@ TEST(PriceFileTest, ReadsTheForms) {
     ASSERT_EQ(bank.rows.size(), 2u);  // the total line has no WKN
     EXPECT_EQ(bank.rows[1].problem, RowProblem::kPriceMissing);
     EXPECT_EQ(bank.rows[1].line, 4);
+    // A last line without line end whose one cell the parser flushes only at the end.
+    const PriceFile last = ParsePriceFile("WKN;Kurs\n840400");
+    ASSERT_EQ(last.rows.size(), 1u);
+    EXPECT_EQ(last.rows[0].line, 2);
 }
 
 TEST(PriceFileTest, RefusesBadFiles) {

@@ -1,0 +1,166 @@
+// falbrix-cli import-prices, run as a user runs it: the summary, the exit
+// code, and what --save writes or leaves alone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "arithmetic/save_load.h"
+#include "cli_sample.h"
+#include "data/portfolio_file.h"
+#include "support/child_process.h"
+#include "support/run_tool.h"
+#include "test_positions.h"
+
+namespace falbrix {
+namespace {
+
+using testing::Add;
+using testing::Held;
+using testing::RunCli;
+
+Position WithWkn(Position p, const std::string& wkn) {
+    p.SetSecurityNo(wkn);
+    return p;
+}
+
+// Siemens at 650 and a US share at 40 dollars, each known by its WKN.
+PortfolioFileContent Sample() {
+    PortfolioFileContent c;
+    Add(c.portfolio.positions,
+        WithWkn(Held({.title = "Siemens", .nominal = 100, .price = 650}), "723610"));
+    Add(c.portfolio.positions,
+        WithWkn(Held({.title = "Boeing", .nominal = 10, .price = 40, .rate = 1.5, .currency = 1}),
+                "850471"));
+    return c;
+}
+
+const Position* Find(const PortfolioFileContent& c, const std::string& wkn) {
+    for (int i = 0; i < c.portfolio.positions.Count(); ++i)
+        if (c.portfolio.positions.At(i).SecurityNo() == wkn) return &c.portfolio.positions.At(i);
+    return nullptr;
+}
+
+struct PriceCommand : ::testing::Test {
+    PriceCommand() { EXPECT_TRUE(WritePortfolioFile(file, FileVersion{}, Sample())); }
+    void WriteCsv(const std::string& name, const std::string& text) const {
+        std::ofstream(dir.File(name), std::ios::binary) << text;
+    }
+    testing::TempDir dir;
+    const std::string file = dir.File("depot.fbq");
+};
+
+TEST_F(PriceCommand, SavesTheBookedPricesAndLeavesFileAlone) {
+    WriteCsv("kurse.csv",
+             "WKN;Kurs;Datum\n"
+             "723610;700,00;10.03.1994\n"
+             "850471;45,50;09.03.1994\n");
+    const std::string before = testing::Slurp(file);
+    const testing::ToolResult r =
+        RunCli(dir, "import-prices depot.fbq kurse.csv --today 15.03.94 --save out.fbq");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "2 Positionen haben einen neuen Kurs.\n");
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(testing::Slurp(file), before);
+
+    PortfolioFileContent saved;
+    ASSERT_TRUE(ReadPortfolioFile(dir.File("out.fbq"), 1, saved).ok());
+    const Position* siemens = Find(saved, "723610");
+    const Position* boeing = Find(saved, "850471");
+    ASSERT_TRUE(siemens && boeing);
+    EXPECT_EQ(siemens->CurrentPrice(), 700);
+    EXPECT_EQ(siemens->HighPrice(), 700);
+    EXPECT_EQ(siemens->HighDate(), "10.03.94");  // the row's date, not today
+    EXPECT_EQ(boeing->CurrentPrice(), 45.5);
+    EXPECT_EQ(boeing->HighDate(), "09.03.94");
+
+    // Without --save the summary is the same and nothing is written.
+    const testing::ToolResult dry = RunCli(dir, "import-prices depot.fbq kurse.csv");
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(dry.err, r.err);
+    EXPECT_EQ(testing::Slurp(file), before);
+}
+
+TEST_F(PriceCommand, RowsNotUsedAreListedAndTheRestIsBooked) {
+    WriteCsv("kurse.csv",
+             "WKN;Kurs\n"
+             "723610;700,00\n"
+             "999999;12,00\n"
+             "850471;--\n"
+             "850471;abc\n");
+    const testing::ToolResult r =
+        RunCli(dir, "import-prices depot.fbq kurse.csv --today 15.03.94 --save out.fbq");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "1 Position hat einen neuen Kurs.\n"
+              "Zeile 3: keine Position mit WKN 999999\n"
+              "Zeile 4: Kurs fehlt\n"
+              "Zeile 5: Kurs \"abc\" nicht lesbar\n");
+    PortfolioFileContent saved;
+    ASSERT_TRUE(ReadPortfolioFile(dir.File("out.fbq"), 1, saved).ok());
+    EXPECT_EQ(Find(saved, "723610")->CurrentPrice(), 700);
+    EXPECT_EQ(Find(saved, "723610")->HighDate(), "15.03.94");  // no date column: today
+    EXPECT_EQ(Find(saved, "850471")->CurrentPrice(), 40);
+}
+
+TEST_F(PriceCommand, AFileThatCannotBeReadBooksAndSavesNothing) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::optional<std::string> csv;  // nullopt: no file
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt,
+         "Die Datei kann nicht gelesen werden. Es wurde nichts gebucht.\n"},
+        {"empty", " \r\n\n", "Die Datei ist leer. Es wurde nichts gebucht.\n"},
+        {"binary", "WKN;Kurs\n723610;7\0\n"s,
+         "Die Datei ist keine Textdatei. Es wurde nichts gebucht.\n"},
+        {"no columns", "Name;Wert\nSiemens;700\n",
+         "Die Datei hat keine Spalte für die WKN (WKN oder ISIN) und den Kurs. Gefundene "
+         "Spalten: \"Name\", \"Wert\". Es wurde nichts gebucht.\n"},
+    };
+    const std::string before = testing::Slurp(file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir.File("kurse.csv"));
+        if (c.csv) WriteCsv("kurse.csv", *c.csv);
+        const testing::ToolResult fresh =
+            RunCli(dir, "import-prices depot.fbq kurse.csv --save new.fbq");
+        EXPECT_EQ(fresh.exitCode, 1);
+        EXPECT_EQ(fresh.err, c.message);
+        EXPECT_FALSE(std::filesystem::exists(dir.File("new.fbq")));
+
+        const testing::ToolResult onto =
+            RunCli(dir, "import-prices depot.fbq kurse.csv --save depot.fbq");
+        EXPECT_EQ(onto.exitCode, 1);
+        EXPECT_EQ(testing::Slurp(file), before);
+    }
+}
+
+TEST_F(PriceCommand, RefusesToSaveOntoAFileOpenInFalbrix) {
+    WriteCsv("kurse.csv", "WKN;Kurs\n723610;700,00\n");
+    const std::string before = testing::Slurp(file);
+    testing::LockHolder window(file);  // a running Falbrix with the file open
+    ASSERT_TRUE(window.Locked());
+    const testing::ToolResult r = RunCli(dir, "import-prices depot.fbq kurse.csv --save depot.fbq");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("depot.fbq is open in a running Falbrix"), std::string::npos) << r.err;
+    EXPECT_EQ(testing::Slurp(file), before);
+}
+
+TEST_F(PriceCommand, WrongArgumentsFail) {
+    for (const char* args : {"import-prices depot.fbq", "import-prices depot.fbq kurse.csv --save",
+                             "import-prices missing.fbq kurse.csv"}) {
+        SCOPED_TRACE(args);
+        WriteCsv("kurse.csv", "WKN;Kurs\n723610;700,00\n");
+        const testing::ToolResult r = RunCli(dir, args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_FALSE(r.err.empty());
+    }
+}
+
+}  // namespace
+}  // namespace falbrix
