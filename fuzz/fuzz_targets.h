@@ -40,10 +40,8 @@ struct Target {
 };
 
 inline constexpr Target kTargets[] = {
-    {"portfolio_file", &PortfolioFileTarget},
-    {"load_path", &LoadPathTarget},
-    {"config_files", &ConfigFilesTarget},
-    {"rates_file", &RatesFileTarget},
+    {"portfolio_file", &PortfolioFileTarget}, {"load_path", &LoadPathTarget},
+    {"config_files", &ConfigFilesTarget},     {"rates_file", &RatesFileTarget},
     {"price_file", &PriceFileTarget},
 };
 
