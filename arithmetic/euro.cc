@@ -1,9 +1,12 @@
 #include "arithmetic/euro.h"
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "data/field_units.h"
 
@@ -142,6 +145,25 @@ bool ConvertCurrencyTableToEuro(CurrencyTable& table, double c, std::string_view
         table.SetRate(row, units ? Quotient(1.0, *units) : Quotient(table.Rate(row), c));
     }
     return true;
+}
+
+std::string IsoCodeOf(std::string_view code) {
+    static constexpr std::pair<std::string_view, std::string_view> kProgramCodes[] = {
+        {"US$", "USD"}, {"AU$", "AUD"}, {"CA$", "CAD"},       {"YEN", "JPY"}, {"BP", "GBP"},
+        {"SFR", "CHF"}, {"DM", "DEM"},  {"\xC3\x96S", "ATS"}, {"FF", "FRF"},  {"SP", "ESP"},
+        {"IL", "ITL"},  {"HG", "NLG"},  {"BF", "BEF"},        {"EURO", "EUR"}};
+    std::string normal;
+    for (char ch : code)
+        if (ch != ' ' && ch != '\t')
+            normal += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    // toupper leaves the UTF-8 "ö" of "öS" alone.
+    for (std::size_t at; (at = normal.find("\xC3\xB6")) != std::string::npos;)
+        normal.replace(at, 2, "\xC3\x96");
+    for (const auto& [program, iso] : kProgramCodes)
+        if (normal == program) return std::string(iso);
+    const bool iso = normal.size() == 3 && std::all_of(normal.begin(), normal.end(),
+                                                       [](char c) { return c >= 'A' && c <= 'Z'; });
+    return iso ? normal : std::string();
 }
 
 }  // namespace falbrix

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "data/currency_table.h"
@@ -22,6 +23,12 @@ inline constexpr std::string_view kEuroCode = "EUR";
 // ones ("DEM", "ATS", ...), case and surrounding blanks ignored; nullopt for
 // any other currency.
 std::optional<double> UnitsPerEuro(std::string_view code);
+
+// The ISO code a currency code stands for, as a table row or a file names
+// it: the program's codes (US$, Au$, Ca$, Yen, BP, SFR), the currencies the
+// Euro replaced (DM -> DEM, ...), "Euro", and any three-letter code as it
+// is; blanks and case ignored. Empty for any other code.
+std::string IsoCodeOf(std::string_view code);
 
 // The fixed c of a trade currency: 1.95583 for "DM", 13.7603 for "ÖS";
 // nullopt for "SFR", whose rate the user gives.

@@ -25,15 +25,11 @@ std::string Normal(std::string_view s) {
     return out;
 }
 
-// The ISO code of a currency as the currency table or a file names it.
+// The ISO code of a currency as the currency table or a file names it; a
+// code no table knows stays as written, so that the row is reported.
 std::string IsoCode(std::string_view code) {
-    static const std::unordered_map<std::string, std::string> kCodes = {
-        {"US$", "USD"}, {"AU$", "AUD"}, {"CA$", "CAD"},       {"YEN", "JPY"}, {"BP", "GBP"},
-        {"SFR", "CHF"}, {"DM", "DEM"},  {"\xC3\x96S", "ATS"}, {"FF", "FRF"},  {"SP", "ESP"},
-        {"IL", "ITL"},  {"HG", "NLG"},  {"BF", "BEF"},        {"EURO", "EUR"}};
-    const std::string normal = Normal(code);
-    const auto found = kCodes.find(normal);
-    return found == kCodes.end() ? normal : found->second;
+    const std::string iso = IsoCodeOf(code);
+    return iso.empty() ? Normal(code) : iso;
 }
 
 // Home units per unit of `iso`: its row of the table; the Euro in a

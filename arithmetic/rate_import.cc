@@ -12,33 +12,6 @@ namespace falbrix {
 
 namespace {
 
-// The replaced currencies by the program's codes; UnitsPerEuro knows the
-// ISO ones as well.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kProgramCodes = {{
-    {"US$", "USD"},
-    {"AU$", "AUD"},
-    {"CA$", "CAD"},
-    {"YEN", "JPY"},
-    {"BP", "GBP"},
-    {"SFR", "CHF"},
-    {"DM", "DEM"},
-    {"\xC3\x96S", "ATS"},  // ÖS
-    {"FF", "FRF"},
-    {"SP", "ESP"},
-    {"IL", "ITL"},
-    {"HG", "NLG"},
-    {"BF", "BEF"},
-}};
-
-std::string Normal(std::string_view code) {
-    std::string out;
-    for (char c : code)
-        if (c != ' ') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    // toupper leaves the UTF-8 "ö" of "Ös" alone.
-    if (out == "\xC3\xB6S") out = "\xC3\x96S";
-    return out;
-}
-
 std::string RateText(double rate) {
     std::ostringstream out;
     out.precision(6);
@@ -49,15 +22,6 @@ std::string RateText(double rate) {
 }
 
 }  // namespace
-
-std::string IsoCodeOf(std::string_view code) {
-    const std::string normal = Normal(code);
-    for (const auto& [program, iso] : kProgramCodes)
-        if (normal == program) return std::string(iso);
-    const bool iso = normal.size() == 3 && std::all_of(normal.begin(), normal.end(),
-                                                       [](char c) { return c >= 'A' && c <= 'Z'; });
-    return iso ? normal : std::string();
-}
 
 RateImportResult ApplyEuroRates(CurrencyTable& table, const EuroRates& rates,
                                 std::string_view homeCode) {

@@ -8,16 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "arithmetic/euro.h"
 #include "data/currency_table.h"
 #include "data/rates_file.h"
 
 namespace falbrix {
-
-// The ISO code a row's code stands for: the program's codes (US$, Au$, Ca$,
-// Yen, BP, SFR), the currencies the Euro replaced (DM -> DEM, ...), "EUR",
-// and any three-letter code as the user typed it; blanks and case ignored.
-// Empty for any other code.
-std::string IsoCodeOf(std::string_view code);
 
 struct RateImportSummary {
     std::string date;  // of the rates, "2026-12-16"
