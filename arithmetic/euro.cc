@@ -26,25 +26,6 @@ constexpr ReplacedCurrency kReplaced[] = {
     {40.3399, {"BF", "BEF", "BFR"}},
 };
 
-// Blanks around it dropped, ASCII letters and "ö" upper case.
-std::string NormalCode(std::string_view code) {
-    while (!code.empty() && code.front() == ' ') code.remove_prefix(1);
-    while (!code.empty() && code.back() == ' ') code.remove_suffix(1);
-    std::string out;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const char ch = code[i];
-        if (ch >= 'a' && ch <= 'z') {
-            out += static_cast<char>(ch - 'a' + 'A');
-        } else if (ch == '\xC3' && i + 1 < code.size() && code[i + 1] == '\xB6') {
-            out += "\xC3\x96";  // ö -> Ö
-            ++i;
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
 bool SameCurrency(std::string_view a, std::string_view b) {
     const std::string na = NormalCode(a);
     if (na == NormalCode(b)) return true;
@@ -147,11 +128,7 @@ bool ConvertCurrencyTableToEuro(CurrencyTable& table, double c, std::string_view
     return true;
 }
 
-std::string IsoCodeOf(std::string_view code) {
-    static constexpr std::pair<std::string_view, std::string_view> kProgramCodes[] = {
-        {"US$", "USD"}, {"AU$", "AUD"}, {"CA$", "CAD"},       {"YEN", "JPY"}, {"BP", "GBP"},
-        {"SFR", "CHF"}, {"DM", "DEM"},  {"\xC3\x96S", "ATS"}, {"FF", "FRF"},  {"SP", "ESP"},
-        {"IL", "ITL"},  {"HG", "NLG"},  {"BF", "BEF"},        {"EURO", "EUR"}};
+std::string NormalCode(std::string_view code) {
     std::string normal;
     for (char ch : code)
         if (ch != ' ' && ch != '\t')
@@ -159,6 +136,15 @@ std::string IsoCodeOf(std::string_view code) {
     // toupper leaves the UTF-8 "ö" of "öS" alone.
     for (std::size_t at; (at = normal.find("\xC3\xB6")) != std::string::npos;)
         normal.replace(at, 2, "\xC3\x96");
+    return normal;
+}
+
+std::string IsoCodeOf(std::string_view code) {
+    static constexpr std::pair<std::string_view, std::string_view> kProgramCodes[] = {
+        {"US$", "USD"}, {"AU$", "AUD"}, {"CA$", "CAD"},       {"YEN", "JPY"}, {"BP", "GBP"},
+        {"SFR", "CHF"}, {"DM", "DEM"},  {"\xC3\x96S", "ATS"}, {"FF", "FRF"},  {"SP", "ESP"},
+        {"IL", "ITL"},  {"HG", "NLG"},  {"BF", "BEF"},        {"EURO", "EUR"}};
+    const std::string normal = NormalCode(code);
     for (const auto& [program, iso] : kProgramCodes)
         if (normal == program) return std::string(iso);
     const bool iso = normal.size() == 3 && std::all_of(normal.begin(), normal.end(),

@@ -30,6 +30,10 @@ std::optional<double> UnitsPerEuro(std::string_view code);
 // is; blanks and case ignored. Empty for any other code.
 std::string IsoCodeOf(std::string_view code);
 
+// A code or identifier as it is compared: blanks and tabs left out, upper
+// case ("öS" as "ÖS").
+std::string NormalCode(std::string_view code);
+
 // The fixed c of a trade currency: 1.95583 for "DM", 13.7603 for "ÖS";
 // nullopt for "SFR", whose rate the user gives.
 inline std::optional<double> OfficialRate(std::string_view tradeCurrency) {

@@ -14,22 +14,11 @@ namespace falbrix {
 
 namespace {
 
-std::string Normal(std::string_view s) {
-    std::string out;
-    for (char ch : s)
-        if (ch != ' ' && ch != '\t')
-            out += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    // "öS" as well as "ÖS"
-    for (std::size_t at; (at = out.find("\xC3\xB6")) != std::string::npos;)
-        out.replace(at, 2, "\xC3\x96");
-    return out;
-}
-
 // The ISO code of a currency as the currency table or a file names it; a
 // code no table knows stays as written, so that the row is reported.
 std::string IsoCode(std::string_view code) {
     const std::string iso = IsoCodeOf(code);
-    return iso.empty() ? Normal(code) : iso;
+    return iso.empty() ? NormalCode(code) : iso;
 }
 
 // Home units per unit of `iso`: its row of the table; the Euro in a
@@ -55,14 +44,14 @@ std::optional<double> HomeUnitsPer(const std::string& iso, const CurrencyTable& 
 
 // The WKN a row names, or the outcome that says why it names none.
 std::optional<std::string> WknOf(const PriceRow& row, RowOutcome& outcome, std::string& shown) {
-    std::string id = Normal(row.wkn);
+    std::string id = NormalCode(row.wkn);
     const bool looksIsin = id.size() == 12 && std::isalpha(static_cast<unsigned char>(id[0])) &&
                            std::isalpha(static_cast<unsigned char>(id[1]));
     if (!id.empty() && !looksIsin) {
         shown = id;
         return id;
     }
-    if (id.empty()) id = Normal(row.isin);
+    if (id.empty()) id = NormalCode(row.isin);
     shown = id;
     if (!IsinCheckDigitValid(id)) {
         outcome = RowOutcome::kIsinCheckDigit;
@@ -118,7 +107,7 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
     PositionList& positions = content.portfolio.positions;
     std::unordered_map<std::string, std::vector<int>> byWkn;
     for (int i = 0; i < positions.Count(); ++i)
-        byWkn[Normal(positions.At(i).SecurityNo())].push_back(i);
+        byWkn[NormalCode(positions.At(i).SecurityNo())].push_back(i);
 
     std::vector<Pending> pending;
     std::unordered_map<std::string, std::size_t> latest;  // WKN -> index into pending
@@ -126,7 +115,7 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
         summary.notes.push_back({row.line, outcome, std::move(id), std::move(detail)});
     };
     for (const PriceRow& row : file.rows) {
-        std::string shown = Normal(row.wkn.empty() ? row.isin : row.wkn);
+        std::string shown = NormalCode(row.wkn.empty() ? row.isin : row.wkn);
         switch (row.problem) {
             case RowProblem::kPriceMissing:
                 note(row, RowOutcome::kPriceMissing, shown, "");
