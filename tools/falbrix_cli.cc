@@ -14,6 +14,7 @@
 #include "tools/book_commands.h"
 #include "tools/cli_command.h"
 #include "tools/euro_command.h"
+#include "tools/export_command.h"
 #include "tools/file_commands.h"
 #include "tools/play_command.h"
 #include "tools/price_command.h"
@@ -40,6 +41,7 @@ const CliCommand* const kCommands[] = {
     &kTransactionsCommand,
     &kAnalysisCommand,
     &kReportCommand,
+    &kExportCommand,
     &kPlayCommand,
 };
 

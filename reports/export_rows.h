@@ -1,0 +1,38 @@
+// The export of the positions or sold records as a table of cells: a header
+// row of German column names, then one row per record. The figures come
+// from FiguresOf and the sold-record functions, so the export agrees with
+// the lists. No user-interface library.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "arithmetic/valuation.h"
+#include "data/portfolio.h"
+
+namespace falbrix {
+
+enum class ExportFormat { German, International };
+
+using ExportRow = std::vector<std::string>;
+
+// "Aktie", "Option", "Anleihe", "Nullkupon"; the number for an unknown kind.
+std::string KindWord(int kind);
+
+// Amounts with 2 decimals, rates with 4, the rest as the shortest text that
+// reads back to the same double; a decimal comma in the German format.
+std::string FixedCell(double value, int decimals, ExportFormat format);
+std::string ShortestCell(double value, ExportFormat format);
+
+std::vector<ExportRow> PositionRows(const PositionList& positions, const Valuation& valuation,
+                                    ExportFormat format);
+std::vector<ExportRow> TransactionRows(const TransactionList& transactions,
+                                       const CurrencyTable& currencies, ExportFormat format);
+
+// Writes the rows, quoting by RFC 4180 (CRLF line ends); the German format
+// starts with a UTF-8 byte-order mark so that a spreadsheet takes the
+// encoding without asking.
+void WriteExport(std::ostream& out, const std::vector<ExportRow>& rows, ExportFormat format);
+
+}  // namespace falbrix
