@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -137,6 +138,15 @@ std::string NormalCode(std::string_view code) {
     for (std::size_t at; (at = normal.find("\xC3\xB6")) != std::string::npos;)
         normal.replace(at, 2, "\xC3\x96");
     return normal;
+}
+
+std::string EuroRateText(double rate) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6g", rate);
+    std::string text(buffer);
+    for (char& ch : text)
+        if (ch == '.') ch = ',';
+    return text;
 }
 
 std::string IsoCodeOf(std::string_view code) {

@@ -30,6 +30,10 @@ std::optional<double> UnitsPerEuro(std::string_view code);
 // is; blanks and case ignored. Empty for any other code.
 std::string IsoCodeOf(std::string_view code);
 
+// A rate as the user reads it: six significant digits with the German
+// decimal comma ("1,95583").
+std::string EuroRateText(double rate);
+
 // A code or identifier as it is compared: blanks and tabs left out, upper
 // case ("öS" as "ÖS").
 std::string NormalCode(std::string_view code);

@@ -1,6 +1,5 @@
 #include "arithmetic/rate_import.h"
 
-#include <algorithm>
 #include <array>
 #include <cctype>
 #include <sstream>
@@ -9,19 +8,6 @@
 #include "arithmetic/euro.h"
 
 namespace falbrix {
-
-namespace {
-
-std::string RateText(double rate) {
-    std::ostringstream out;
-    out.precision(6);
-    out << rate;
-    std::string text = out.str();
-    std::replace(text.begin(), text.end(), '.', ',');
-    return text;
-}
-
-}  // namespace
 
 RateImportResult ApplyEuroRates(CurrencyTable& table, const EuroRates& rates,
                                 std::string_view homeCode) {
@@ -73,11 +59,12 @@ std::string FormatRateImportSummary(const RateImportSummary& s, const CurrencyTa
     out << "Kurse der Europäischen Zentralbank vom " << date << " in " << s.home << "\n";
     out << "Aktualisiert (" << s.updated.size() << "):\n";
     for (const auto& r : s.updated)
-        out << "  " << r.code << ": " << RateText(r.oldRate) << " -> " << RateText(r.newRate)
-            << "\n";
+        out << "  " << r.code << ": " << EuroRateText(r.oldRate) << " -> "
+            << EuroRateText(r.newRate) << "\n";
     if (!s.fixed.empty()) {
         out << "Fester Kurs zum Euro (" << s.fixed.size() << "):\n";
-        for (const auto& r : s.fixed) out << "  " << r.code << ": " << RateText(r.newRate) << "\n";
+        for (const auto& r : s.fixed)
+            out << "  " << r.code << ": " << EuroRateText(r.newRate) << "\n";
     }
     out << "Unverändert, nicht in der Datei (" << s.left.size() << "):";
     for (std::size_t i = 0; i < s.left.size(); ++i)

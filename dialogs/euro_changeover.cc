@@ -11,23 +11,10 @@
 
 namespace falbrix::dialogs {
 
-namespace {
-
-// "1,95583": the rate as it is defined, with the German decimal comma.
-std::string RateText(double rate) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6g", rate);
-    std::string text(buffer);
-    for (char& ch : text)
-        if (ch == '.') ch = ',';
-    return text;
-}
-
-}  // namespace
-
 std::string EuroQuestion(std::string_view tradeCurrency, double rate, bool tableConverted) {
-    std::string text = "Das Depot wird zum amtlichen Umrechnungskurs 1 EUR = " + RateText(rate) +
-                       " " + std::string(tradeCurrency) + " auf Euro umgestellt.";
+    std::string text =
+        "Das Depot wird zum amtlichen Umrechnungskurs 1 EUR = " + EuroRateText(rate) + " " +
+        std::string(tradeCurrency) + " auf Euro umgestellt.";
     if (tableConverted) text += " Die Währungstabelle ist bereits auf Euro umgestellt.";
     return text + " Fortfahren?";
 }
@@ -35,7 +22,7 @@ std::string EuroQuestion(std::string_view tradeCurrency, double rate, bool table
 std::string EuroTableQuestion(std::string_view homeCode, double rate) {
     return "Die Währungstabelle ist noch nicht auf Euro umgestellt. Sie wird zum amtlichen "
            "Umrechnungskurs 1 EUR = " +
-           RateText(rate) + " " + std::string(homeCode) + " auf Euro umgestellt. Fortfahren?";
+           EuroRateText(rate) + " " + std::string(homeCode) + " auf Euro umgestellt. Fortfahren?";
 }
 
 bool TableInEuro(const CurrencyTable& table) {

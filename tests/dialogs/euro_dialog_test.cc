@@ -208,22 +208,24 @@ CurrencyTable EuroTable() {
     return t;
 }
 
+// The answers at a load, for the portfolio's (or the table's) old currency.
+struct LoadCase {
+    const char* name;
+    const char* code;
+    Answer answer;
+    const char* rateText;
+    double rate;  // 0: nothing converted
+};
+const LoadCase kLoadCases[] = {
+    {"DM, Ja", "DM", Answer::Yes, "1,95583 DM", kMarkRate},
+    {"DM, Nein", "DM", Answer::No, "1,95583 DM", 0},
+    {"ÖS, Ja", "ÖS", Answer::Yes, "13,7603 ÖS", kSchillingRate},
+};
+
 TEST_F(EuroTest, LoadingBesideATableInEuroOffersTheChange) {
-    struct Case {
-        const char* name;
-        const char* trade;
-        Answer answer;
-        const char* rateText;
-        double rate;
-    };
-    const Case cases[] = {
-        {"DM, Ja", "DM", Answer::Yes, "1,95583 DM", kMarkRate},
-        {"DM, Nein", "DM", Answer::No, "1,95583 DM", 0},
-        {"ÖS, Ja", "ÖS", Answer::Yes, "13,7603 ÖS", kSchillingRate},
-    };
-    for (const Case& c : cases) {
+    for (const LoadCase& c : kLoadCases) {
         SCOPED_TRACE(c.name);
-        const PortfolioFileContent inFile = SmallDepot(c.trade);
+        const PortfolioFileContent inFile = SmallDepot(c.code);
         StartIn(inFile, EuroTable());
         host_.ExpectMessage(EuroQuestion(c.rateText, true), c.answer);
         RunIt();
@@ -232,7 +234,7 @@ TEST_F(EuroTest, LoadingBesideATableInEuroOffersTheChange) {
         if (c.rate != 0) ConvertToEuro(expected, c.rate);
         PrepareLoadedPortfolio(expected.portfolio, EuroTable());
         EXPECT_EQ(header(), expected.portfolio.header);
-        EXPECT_EQ(header().TradeCurrency(), c.rate != 0 ? "EUR" : c.trade);
+        EXPECT_EQ(header().TradeCurrency(), c.rate != 0 ? "EUR" : c.code);
         EXPECT_EQ(window().Lines(shell::id::kList), LinesOf(expected, EuroTable()));
         EXPECT_EQ(state().data.currencies, EuroTable());  // the table is left alone
         EXPECT_EQ(TableOnDisk(), EuroTable());
@@ -254,33 +256,21 @@ TEST_F(EuroTest, NoOfferForAPortfolioWithoutOfficialRateOrInEuro) {
 // folder starts with the DM table): the table is offered the change, and
 // after Ja the foreign positions are valued at rates in Euro.
 TEST_F(EuroTest, APortfolioInEuroBesideAnOldTableOffersTheTablesChange) {
-    struct Case {
-        const char* name;
-        const char* home;
-        Answer answer;
-        const char* question;
-        double rate;
-    };
-    const Case cases[] = {
-        {"DM, Ja", "DM", Answer::Yes, "1,95583 DM", kMarkRate},
-        {"DM, Nein", "DM", Answer::No, "1,95583 DM", 0},
-        {"ÖS, Ja", "ÖS", Answer::Yes, "13,7603 ÖS", kSchillingRate},
-    };
-    for (const Case& c : cases) {
+    for (const LoadCase& c : kLoadCases) {
         SCOPED_TRACE(c.name);
         PortfolioFileContent depot = SmallDepot("EUR");
         depot.portfolio.positions.MutableAt(0).SetCurrencyIndex(1);  // a share in US-Dollar
-        StartIn(depot, TableFor(c.home));
+        StartIn(depot, TableFor(c.code));
         host_.ExpectMessage(
             Question("Die Währungstabelle ist noch nicht auf Euro umgestellt. Sie wird zum "
                      "amtlichen Umrechnungskurs 1 EUR = " +
-                         std::string(c.question) + " auf Euro umgestellt. Fortfahren?",
+                         std::string(c.rateText) + " auf Euro umgestellt. Fortfahren?",
                      "Euro-Umstellung"),
             c.answer);
         RunIt();
-        CurrencyTable expected = TableFor(c.home);
+        CurrencyTable expected = TableFor(c.code);
         if (c.rate != 0) {
-            EXPECT_TRUE(ConvertCurrencyTableToEuro(expected, c.rate, c.home));
+            EXPECT_TRUE(ConvertCurrencyTableToEuro(expected, c.rate, c.code));
         }
         EXPECT_EQ(state().data.currencies, expected);
         EXPECT_EQ(TableOnDisk(), expected);
