@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/chart.h"
 #include "platform/print_device.h"
 
 namespace falbrix::platform {
@@ -105,6 +106,14 @@ class Host {
                                                          std::string_view /*printer*/,
                                                          std::string_view /*port*/) {
         return nullptr;
+    }
+
+    // The chart drawn as a window draws it, width x height pixels, as the
+    // bytes of a PNG or an SVG file (format Png or Svg); nullopt when the
+    // host draws no charts or the drawing fails.
+    virtual std::optional<Picture> ChartPicture(const Chart& /*chart*/, Picture::Format /*format*/,
+                                                int /*width*/, int /*height*/) {
+        return std::nullopt;
     }
 
     // Shows the named picture for a while, blocking: its top-left corner at

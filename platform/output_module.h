@@ -1,11 +1,12 @@
 // The entry points of the Qt output module (platform/qt/output_module.cc): a
-// shared library that falbrix-cli opens the first time it writes a PDF, so
-// that its other commands neither link nor load Qt. Plain C linkage, so the
-// loader finds them by name with dlsym.
+// shared library that falbrix-cli opens the first time it writes a PDF or a
+// chart picture, so that its other commands neither link nor load Qt. Plain
+// C linkage, so the loader finds them by name with dlsym.
 #pragma once
 
 #include <cstddef>
 
+#include "platform/chart.h"
 #include "platform/print_device.h"
 
 extern "C" {
@@ -15,6 +16,11 @@ extern "C" {
 // first call makes the offscreen GUI application the fonts need. Null when
 // the device cannot be made.
 using FalbrixPdfDeviceEntry = falbrix::platform::PrintDevice*(const char* path, std::size_t length);
+// Writes the chart (platform/chart.h) as the window draws it, width x height
+// pixels, into a PNG or SVG file at path (UTF-8, `length` bytes); `svg`
+// chooses the format. True when the file was written.
+using FalbrixChartFileEntry = bool(const falbrix::platform::Chart& chart, bool svg, int width,
+                                   int height, const char* path, std::size_t length);
 // Ends the GUI application, once the devices made are gone.
 using FalbrixOutputDoneEntry = void();
 }
@@ -23,5 +29,6 @@ namespace falbrix::platform {
 
 inline constexpr const char* kPdfDeviceEntry = "falbrix_pdf_device";
 inline constexpr const char* kOutputDoneEntry = "falbrix_output_done";
+inline constexpr const char* kChartFileEntry = "falbrix_chart_file";
 
 }  // namespace falbrix::platform

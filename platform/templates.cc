@@ -20,7 +20,7 @@ std::optional<ControlKind> KindOf(const std::string& s) {
         {"checkbox", ControlKind::CheckBox}, {"listbox", ControlKind::ListBox},
         {"combobox", ControlKind::ComboBox}, {"picture", ControlKind::Picture},
         {"frame", ControlKind::Frame},       {"icon", ControlKind::Icon},
-        {"bar", ControlKind::Bar},
+        {"bar", ControlKind::Bar},           {"chart", ControlKind::Chart},
     };
     const auto it = kinds.find(s);
     if (it == kinds.end()) return std::nullopt;

@@ -20,7 +20,8 @@ enum class ControlKind {
     Picture,
     Frame,
     Icon,
-    Bar  // a progress bar: an outline filled from the left in its colour
+    Bar,   // a progress bar: an outline filled from the left in its colour
+    Chart  // a chart (platform/chart.h), drawn by the host
 };
 
 struct FontSpec {

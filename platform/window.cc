@@ -155,6 +155,13 @@ void Window::SetProgress(int id, int value, int maximum) {
     Notify(id);
 }
 
+void Window::SetChart(int id, Chart chart) {
+    ControlState& s = MutableControl(id);
+    s.lines = ChartLines(chart);
+    s.chart = std::move(chart);
+    Notify(id);
+}
+
 void Window::SetFocus(int id) {
     Control(id);  // must exist
     focus_ = id;
@@ -207,7 +214,9 @@ bool Window::UserFocus(int id) {
 }
 
 bool Window::Focusable(const ControlTemplate& c) const {
-    if (c.Decorative() || c.kind == ControlKind::Static || c.kind == ControlKind::Bar) return false;
+    if (c.Decorative() || c.kind == ControlKind::Static || c.kind == ControlKind::Bar ||
+        c.kind == ControlKind::Chart)
+        return false;
     const auto it = controls_.find(c.id);
     return it != controls_.end() && it->second.visible && it->second.enabled;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/chart.h"
 #include "platform/host.h"
 #include "platform/input_rules.h"
 #include "platform/templates.h"
@@ -27,6 +28,7 @@ struct ControlState {
     std::vector<std::string> lines;  // list and combo boxes
     int selection = -1;
     int value = 0, maximum = 0;  // bars: value of maximum done; nothing filled while maximum is 0
+    Chart chart;                 // charts; `lines` holds its ChartLines
 };
 
 // Hosts that show a window learn of every change the program makes to it.
@@ -78,6 +80,9 @@ class Window {
     void ClearLines(int id) { SetLines(id, {}); }
     int Selection(int id) const { return Control(id).selection; }
     void SetProgress(int id, int value, int maximum);
+    const Chart& ChartOf(int id) const { return Control(id).chart; }
+    // Shows the chart; its data become the control's lines (ChartLines).
+    void SetChart(int id, Chart chart);
     void Select(int id, int index);  // -1 for none; out-of-range indexes select nothing
     int FocusId() const { return focus_; }
     void SetFocus(int id);  // moved by the program: nothing is tested

@@ -93,6 +93,8 @@ const MainWindow::CommandSpec* MainWindow::FindCommand(int id) {
         {307, 0, Needs::Nothing, nullptr, false, &MainWindow::MasterData, kSetModified},
         {308, 0, Needs::Nothing, nullptr, false, &MainWindow::YearEnd, kNothing},
         {309, 0, Needs::Nothing, nullptr, false, &MainWindow::UpdateRates, kRefill},
+        // An empty portfolio shows its notice in the window.
+        {312, 36, Needs::Nothing, nullptr, false, &MainWindow::Charts, kNothing},
         // Marks the portfolio modified itself, when a sale was undone.
         {401, 0, Needs::Nothing, nullptr, false, &MainWindow::ViewTransactions, kRefill},
         {402, 0, Needs::Transactions, "Transaktionen löschen", false,

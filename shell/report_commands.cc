@@ -1,7 +1,8 @@
 // The commands of the main window that show the book and the sales: the
-// balance and the sums, the single-position analysis, the transactions view
+// balance and the sums, the charts, the single-position analysis, the transactions view
 // and the deletion of a sold record.
 #include "reports/balance_dialog.h"
+#include "reports/chart_dialog.h"
 #include "reports/position_analysis_dialog.h"
 #include "reports/sums_dialog.h"
 #include "reports/transaction_delete_dialog.h"
@@ -13,6 +14,12 @@ namespace falbrix::shell {
 void MainWindow::Balance() {
     reports::BalanceDialog dialog(host(), this, state_.data.content.portfolio,
                                   state_.data.currencies);
+    host().RunModal(dialog);
+}
+
+void MainWindow::Charts() {
+    reports::ChartDialog dialog(host(), this, state_.data.content.portfolio,
+                                state_.data.currencies);
     host().RunModal(dialog);
 }
 

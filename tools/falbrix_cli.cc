@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/book_commands.h"
+#include "tools/chart_command.h"
 #include "tools/cli_command.h"
 #include "tools/euro_command.h"
 #include "tools/export_command.h"
@@ -42,6 +43,7 @@ const CliCommand* const kCommands[] = {
     &kAnalysisCommand,
     &kReportCommand,
     &kExportCommand,
+    &kChartCommand,
     &kPlayCommand,
 };
 

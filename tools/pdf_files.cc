@@ -13,6 +13,7 @@ namespace {
 struct OutputModule {
     FalbrixPdfDeviceEntry* device = nullptr;
     FalbrixOutputDoneEntry* done = nullptr;
+    FalbrixChartFileEntry* chart = nullptr;
 };
 
 // The module lies next to the program, in the build tree as anywhere else.
@@ -33,7 +34,9 @@ OutputModule Open() {
         reinterpret_cast<FalbrixPdfDeviceEntry*>(::dlsym(handle, platform::kPdfDeviceEntry));
     module.done =
         reinterpret_cast<FalbrixOutputDoneEntry*>(::dlsym(handle, platform::kOutputDoneEntry));
-    if (!module.device || !module.done)
+    module.chart =
+        reinterpret_cast<FalbrixChartFileEntry*>(::dlsym(handle, platform::kChartFileEntry));
+    if (!module.device || !module.done || !module.chart)
         throw std::runtime_error("cannot load the PDF output: " + path + " lacks its entry points");
     return module;
 }
@@ -56,6 +59,14 @@ std::unique_ptr<platform::PrintDevice> PdfFiles::Device(std::string_view path) {
     std::unique_ptr<platform::PrintDevice> device(module.device(path.data(), path.size()));
     if (!device) throw std::runtime_error("cannot make a PDF device for " + std::string(path));
     return device;
+}
+
+bool WriteChartFile(const platform::Chart& chart, bool svg, int width, int height,
+                    std::string_view path) {
+    const OutputModule& module = Module();
+    const bool written = module.chart(chart, svg, width, height, path.data(), path.size());
+    module.done();
+    return written;
 }
 
 }  // namespace falbrix

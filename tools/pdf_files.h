@@ -1,4 +1,5 @@
-// PDF files written without a window, for falbrix-cli's commands.
+// PDF files and chart pictures written without a window, for falbrix-cli's
+// commands.
 #pragma once
 
 #include <memory>
@@ -27,5 +28,12 @@ class PdfFiles {
   private:
     FalbrixOutputDoneEntry* done_ = nullptr;
 };
+
+// Writes the chart as the window draws it into a PNG or SVG file at path,
+// through the same module, whose GUI application ends with it. Throws
+// std::runtime_error when the module cannot be loaded; false when the file
+// was not written.
+bool WriteChartFile(const platform::Chart& chart, bool svg, int width, int height,
+                    std::string_view path);
 
 }  // namespace falbrix

@@ -1,9 +1,11 @@
 // The Qt output module of falbrix-cli (see platform/output_module.h).
-#include <QGuiApplication>
+#include <QApplication>
+#include <QFile>
 #include <memory>
 #include <type_traits>
 
 #include "platform/output_module.h"
+#include "platform/qt/chart_view.h"
 #include "platform/qt/qt_print_device.h"
 
 namespace {
@@ -11,7 +13,15 @@ namespace {
 int argc = 1;
 char name[] = "falbrix-cli";
 char* argv[] = {name, nullptr};
-std::unique_ptr<QGuiApplication> gui;
+std::unique_ptr<QApplication> gui;
+
+// The application the fonts need, offscreen unless the caller chose a
+// platform; a widget application, since charts are graphics widgets.
+void StartGui() {
+    if (gui) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    gui = std::make_unique<QApplication>(argc, argv);
+}
 
 }  // namespace
 
@@ -20,15 +30,30 @@ extern "C" {
 falbrix::platform::PrintDevice* falbrix_pdf_device(const char* path, std::size_t length) {
     // Nothing may be thrown across the C boundary.
     try {
-        if (!gui) {
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-                qputenv("QT_QPA_PLATFORM", "offscreen");
-            gui = std::make_unique<QGuiApplication>(argc, argv);
-        }
+        StartGui();
         return new falbrix::platform::qt::QtPrintDevice(
             QString::fromUtf8(path, static_cast<qsizetype>(length)));
     } catch (...) {
         return nullptr;
+    }
+}
+
+bool falbrix_chart_file(const falbrix::platform::Chart& chart, bool svg, int width, int height,
+                        const char* path, std::size_t length) {
+    try {
+        StartGui();
+        const QByteArray bytes = falbrix::platform::qt::RenderChart(
+            chart,
+            svg ? falbrix::platform::Picture::Format::Svg : falbrix::platform::Picture::Format::Png,
+            width, height);
+        if (bytes.isEmpty()) return false;
+        QFile file(QString::fromUtf8(path, static_cast<qsizetype>(length)));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        const bool written = file.write(bytes) == bytes.size();
+        file.close();
+        return written && file.error() == QFileDevice::NoError;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -39,4 +64,5 @@ void falbrix_output_done() {
 }  // extern "C"
 
 static_assert(std::is_same_v<decltype(falbrix_pdf_device), FalbrixPdfDeviceEntry>);
+static_assert(std::is_same_v<decltype(falbrix_chart_file), FalbrixChartFileEntry>);
 static_assert(std::is_same_v<decltype(falbrix_output_done), FalbrixOutputDoneEntry>);

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/qt/chart_view.h"
 #include "platform/qt/frames.h"
 #include "platform/qt/picture_button.h"
 #include "platform/qt/window_view.h"
@@ -356,6 +357,14 @@ void QtHost::DispatchPending(Window&) {
     // Qt cannot take input for one window alone; the other windows are
     // blocked by the modal one anyway. Paints go through with it.
     QCoreApplication::processEvents();
+}
+
+std::optional<Picture> QtHost::ChartPicture(const Chart& chart, Picture::Format format, int width,
+                                            int height) {
+    const QByteArray bytes = RenderChart(chart, format, width, height);
+    if (bytes.isEmpty()) return std::nullopt;
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return format == Picture::Format::Svg ? Picture::Svg(view) : Picture::Png(view);
 }
 
 }  // namespace falbrix::platform::qt

@@ -46,6 +46,9 @@ class QtHost : public Host {
     std::unique_ptr<AbortDialog> ShowAbortDialog(Window* owner, std::string_view title,
                                                  std::string_view printer,
                                                  std::string_view port) override;
+    // Drawn as the chart control draws it (chart_view.cc).
+    std::optional<Picture> ChartPicture(const Chart& chart, Picture::Format format, int width,
+                                        int height) override;
     void ShowStartPicture(Window& over, std::string_view picture, int milliseconds) override;
     void CloseWindow(Window& window) override;
     void Post(std::function<void()> task) override;

@@ -18,6 +18,7 @@
 #include <QSvgRenderer>
 #include <QValidator>
 
+#include "platform/qt/chart_view.h"
 #include "platform/qt/lines_model.h"
 #include "platform/qt/picture_button.h"
 #include "platform/qt/progress_bar.h"
@@ -66,6 +67,7 @@ bool FocusKind(ControlKind kind) {
         case ControlKind::Frame:
         case ControlKind::Icon:
         case ControlKind::Bar:
+        case ControlKind::Chart:
             return false;
     }
     return false;
@@ -238,6 +240,14 @@ QWidget* WindowView::Create(const ControlTemplate& c, QButtonGroup* radioGroup) 
             w = new ProgressBar(c.color.empty() ? QColor(Qt::darkBlue) : QColor(Q(c.color)),
                                 canvas_);
             break;
+        case ControlKind::Chart:
+            w = new ChartView(canvas_);
+            // A chart takes what a resizable window grows by.
+            if (window_.Style().resizable) {
+                growing_.push_back(w);
+                canvas_->installEventFilter(this);
+            }
+            break;
     }
 
     if (c.font.points > 0 || !c.font.face.empty())
@@ -328,6 +338,9 @@ void WindowView::Sync(int id) {
         case ControlKind::Bar:
             static_cast<ProgressBar*>(w)->SetProgress(s.value, s.maximum);
             break;
+        case ControlKind::Chart:
+            static_cast<ChartView*>(w)->SetChart(s.chart);
+            break;
         case ControlKind::Frame:
         case ControlKind::Icon:
             break;
@@ -338,6 +351,20 @@ void WindowView::Sync(int id) {
     if (w->isEnabled() != s.enabled) w->setEnabled(s.enabled);
     if (w->isHidden() == s.visible) w->setVisible(s.visible);
     --syncing_;
+}
+
+void WindowView::Grow() {
+    const DialogTemplate& t = window_.Template();
+    const int wider = std::max(0, canvas_->width() - units_.X(t.width));
+    const int higher = std::max(0, canvas_->height() - units_.Y(t.height));
+    for (std::size_t i = 0; i < widgets_.size(); ++i) {
+        QWidget* w = widgets_[i];
+        if (std::find(growing_.begin(), growing_.end(), w) == growing_.end()) continue;
+        const ControlTemplate& c = t.controls[i];
+        QRect geometry = units_.Rect(c.x, c.y, c.width, c.height);
+        geometry.setSize(geometry.size() + QSize(wider, higher));
+        w->setGeometry(geometry);
+    }
 }
 
 void WindowView::SyncRadioGroup(QButtonGroup* group) {
@@ -439,6 +466,10 @@ void WindowView::BackTab() {
 
 bool WindowView::eventFilter(QObject* watched, QEvent* event) {
     if (closing_) return false;
+    if (watched == canvas_) {
+        if (event->type() == QEvent::Resize) Grow();
+        return false;
+    }
     const auto found = ids_.find(watched);
     if (found == ids_.end()) return false;
     const int id = found->second;

@@ -72,6 +72,8 @@ class WindowView : public QObject, public WindowObserver {
     QWidget* Create(const ControlTemplate& c, QButtonGroup* radioGroup);
     void Sync(int id);
     void SyncRadioGroup(QButtonGroup* group);
+    // Widens and heightens the growing controls by what the canvas grew.
+    void Grow();
     void SyncSelection(const Bound& bound, int selection);
     void UserSelected(int id, int row);
     bool TakesFocus(int id) const;
@@ -84,6 +86,7 @@ class WindowView : public QObject, public WindowObserver {
     QWidget* canvas_;
     DialogUnits units_;
     std::vector<QWidget*> widgets_;      // one per template control
+    std::vector<QWidget*> growing_;      // follow a resizable canvas (charts)
     std::map<int, Bound> bound_;         // the widget that shows each id
     std::map<const QObject*, int> ids_;  // widgets and viewports to ids
     int syncing_ = 0;                    // showing program changes: no user input
