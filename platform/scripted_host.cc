@@ -351,4 +351,13 @@ void ScriptedHost::CloseWindow(Window& window) {
     window.EndDialog(0);
 }
 
+std::optional<Picture> ScriptedHost::ChartPicture(const Chart& chart, Picture::Format format,
+                                                  int width, int height) {
+    log_.push_back("chart picture: " + chart.title);
+    std::string text = format == Picture::Format::Svg ? "svg " : "png ";
+    text += std::to_string(width) + "x" + std::to_string(height) + "\n";
+    for (const std::string& line : ChartLines(chart)) text += line + "\n";
+    return format == Picture::Format::Svg ? Picture::Svg(text) : Picture::Png(text);
+}
+
 }  // namespace falbrix::platform

@@ -111,6 +111,12 @@ class ScriptedHost : public Host {
                                                  std::string_view printer,
                                                  std::string_view port) override;
 
+    // Draws no pixels: the picture's bytes are a text naming the format and
+    // size, then the chart's lines, so that a test can tell what was drawn.
+    // Logged as "chart picture: TITLE".
+    std::optional<Picture> ChartPicture(const Chart& chart, Picture::Format format, int width,
+                                        int height) override;
+
     // The proposals the file dialogs were opened with, in order.
     const std::vector<std::string>& FileProposals() const { return fileProposals_; }
 

@@ -37,10 +37,10 @@ Chart Started(ChartKind kind, std::string title, const PositionList& positions,
 
 // The liquidity as a part of its own, and the notice of a total not above 0.
 Chart Finished(Chart chart, const Valuation& valuation) {
+    if (!chart.notice.empty()) return chart;  // no positions: nothing at all
     const double liquidity = Finite(valuation.Header().Liquidity());
     if (liquidity > 0) chart.parts.push_back({"Liquidität", liquidity});
-    if (chart.notice.empty() && !(platform::TotalOf(chart) > 0))
-        chart.notice = kNoPositiveValueNotice;
+    if (!(platform::TotalOf(chart) > 0)) chart.notice = kNoPositiveValueNotice;
     return chart;
 }
 

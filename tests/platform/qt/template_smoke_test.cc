@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <map>
 
+#include "platform/qt/chart_view.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/picture_button.h"
 #include "platform/qt/progress_bar.h"
@@ -142,6 +143,9 @@ TEST_P(QtTemplate, BuildsWithEveryControl) {
                 }
                 break;
             }
+            case ControlKind::Chart:
+                EXPECT_NE(dynamic_cast<platform::qt::ChartView*>(w), nullptr);
+                break;
             case ControlKind::ComboBox:
                 break;
         }
