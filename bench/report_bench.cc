@@ -16,6 +16,7 @@
 
 #include "arithmetic/save_load.h"
 #include "data/clock.h"
+#include "reports/chart_data.h"
 #include "reports/portfolio_report.h"
 #include "reports/transaction_report.h"
 #include "support/largest_portfolio.h"
@@ -122,6 +123,36 @@ void BM_ReportText(benchmark::State& state, bool depot) {
 }
 BENCHMARK_CAPTURE(BM_ReportText, depot, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReportText, transaktionen, false)->Unit(benchmark::kMillisecond);
+
+// The data of each chart of the window, the file loaded once before; and
+// `falbrix-cli chart` printing them, the load included.
+void BM_ChartData(benchmark::State& state, reports::ChartChoice choice) {
+    const ScopedClock today(std::make_shared<FixedClock>(CalendarDate{20, 9, 1993}));
+    const CurrencyTable currencies = CurrencyTable::Defaults();
+    PortfolioFileContent content;
+    if (!OpenPortfolio(LargestFile(), {FileVersion{}.version, &currencies, nullptr}, content).ok())
+        std::abort();
+    const Valuation valuation(currencies, content.portfolio.header);
+    for (auto _ : state) {
+        platform::Chart chart = reports::ChartOf(choice, content.portfolio.positions, valuation);
+        benchmark::DoNotOptimize(chart);
+    }
+}
+BENCHMARK_CAPTURE(BM_ChartData, posten, reports::ChartChoice::ByPosition)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChartData, gattung, reports::ChartChoice::ByKind)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChartData, waehrung, reports::ChartChoice::ByCurrency)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChartData, gewinn, reports::ChartChoice::Gains)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChartData, spanne, reports::ChartChoice::PriceRanges)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ChartCommand(benchmark::State& state, const char* kind) {
+    RunEach(state, {FALBRIX_CLI, "chart", LargestFile(), "--kind", kind, "--today", "20.09.93"});
+}
+BENCHMARK_CAPTURE(BM_ChartCommand, gewinn, "gewinn")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace falbrix

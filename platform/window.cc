@@ -158,6 +158,7 @@ void Window::SetProgress(int id, int value, int maximum) {
 void Window::SetChart(int id, Chart chart) {
     ControlState& s = MutableControl(id);
     s.lines = ChartLines(chart);
+    s.text = chart.notice.empty() ? chart.title : chart.notice;
     s.chart = std::move(chart);
     Notify(id);
 }

@@ -81,7 +81,8 @@ class Window {
     int Selection(int id) const { return Control(id).selection; }
     void SetProgress(int id, int value, int maximum);
     const Chart& ChartOf(int id) const { return Control(id).chart; }
-    // Shows the chart; its data become the control's lines (ChartLines).
+    // Shows the chart; its data become the control's lines (ChartLines), its
+    // notice or else its title the control's text.
     void SetChart(int id, Chart chart);
     void Select(int id, int index);  // -1 for none; out-of-range indexes select nothing
     int FocusId() const { return focus_; }
