@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -46,8 +47,8 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QString Amount(double value, const Chart& chart) {
-    return Q(ChartNumber(value) + " " + chart.currency);
+QString Amount(double value, const std::string& currency) {
+    return Q(ChartNumber(value) + " " + currency);
 }
 
 QString Percent(double value) {
@@ -79,7 +80,7 @@ QChart* PieChart(const Chart& chart) {
         slice->setColor(PartColor(i, count));
         slice->setLabelVisible(share >= 1.0);
         const QString tip =
-            Q(part.label) + "\n" + Amount(part.value, chart) + "\n" + Percent(share);
+            Q(part.label) + "\n" + Amount(part.value, chart.currency) + "\n" + Percent(share);
         QObject::connect(slice, &QPieSlice::hovered, slice, [tip](bool on) {
             if (on)
                 ShowTip(tip);
@@ -144,11 +145,14 @@ QChart* BarChart(const Chart& chart, Rows rows) {
     series->attachAxis(rowAxis);
     series->attachAxis(valueAxis);
 
-    const auto tip = [shown, &chart](bool on, int index) {
-        if (!on || index < 0 || index >= static_cast<int>(shown.size()))
+    // By value: the chart shown may change while the tips live.
+    std::vector<std::pair<QString, double>> rowsShown;
+    for (const ChartPart* part : shown) rowsShown.emplace_back(Q(part->label), part->value);
+    const auto tip = [rowsShown, currency = chart.currency](bool on, int index) {
+        if (!on || index < 0 || index >= static_cast<int>(rowsShown.size()))
             return QToolTip::hideText();
-        ShowTip(Q(shown[static_cast<std::size_t>(index)]->label) + "\n" +
-                Amount(shown[static_cast<std::size_t>(index)]->value, chart));
+        const auto& [label, value] = rowsShown[static_cast<std::size_t>(index)];
+        ShowTip(label + "\n" + Amount(value, currency));
     };
     QObject::connect(series, &QAbstractBarSeries::hovered, series,
                      [tip](bool on, int index, QBarSet*) { tip(on, index); });
@@ -156,13 +160,15 @@ QChart* BarChart(const Chart& chart, Rows rows) {
     // The amount at the end of each bar, in the program's number form.
     std::vector<QGraphicsSimpleTextItem*> amounts;
     for (const ChartPart* part : shown) {
-        auto* text = new QGraphicsSimpleTextItem(Amount(part->value, chart), qchart);
+        auto* text = new QGraphicsSimpleTextItem(Amount(part->value, chart.currency), qchart);
         text->setZValue(10);
         amounts.push_back(text);
     }
-    const auto place = [qchart, series, shown, amounts] {
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            const double value = shown[i]->value;
+    std::vector<double> values;
+    for (const ChartPart* part : shown) values.push_back(part->value);
+    const auto place = [qchart, series, values, amounts] {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double value = values[i];
             const QPointF end =
                 qchart->mapToPosition(QPointF(value, static_cast<double>(i)), series);
             const QRectF box = amounts[i]->boundingRect();
@@ -266,10 +272,12 @@ QChart* RangeChart(const Chart& chart, Rows rows) {
     qchart->legend()->markers(bars).first()->setVisible(false);
     qchart->legend()->setAlignment(Qt::AlignBottom);
 
-    const auto tip = [shown](bool on, int index) {
-        if (!on || index < 0 || index >= static_cast<int>(shown.size()))
+    std::vector<PriceRange> rangesShown;
+    for (const PriceRange* r : shown) rangesShown.push_back(*r);
+    const auto tip = [rangesShown](bool on, int index) {
+        if (!on || index < 0 || index >= static_cast<int>(rangesShown.size()))
             return QToolTip::hideText();
-        const PriceRange& r = *shown[static_cast<std::size_t>(index)];
+        const PriceRange& r = rangesShown[static_cast<std::size_t>(index)];
         QString text = Q(r.label) + "\nTief " + Q(ChartNumber(r.low)) + ", Hoch " +
                        Q(ChartNumber(r.high)) + "\nKaufkurs " + Q(ChartNumber(r.purchase)) +
                        ", Aktueller Kurs " + Q(ChartNumber(r.current));
@@ -328,9 +336,9 @@ void Paint(QPainter& painter, const Chart& chart, int width, int height) {
     QChart* qchart = BuildChart(chart, RowsFor(chart, 0, height));
     scene.addItem(qchart);
     qchart->setGeometry(QRectF(0, 0, width, height));
-    // The chart lays itself out from posted events, as it would on the screen.
+    // The chart lays itself out from posted events, as it would on the
+    // screen; no input is taken meanwhile.
     for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
     scene.render(&painter, QRectF(0, 0, width, height), QRectF(0, 0, width, height));
 }
 
@@ -422,6 +430,15 @@ QByteArray RenderChart(const Chart& chart, Picture::Format format, int width, in
         QPainter painter(&svg);
         Paint(painter, chart, width, height);
         painter.end();
+        // The generator gives the size in millimetres at its resolution;
+        // in pixels, every viewer shows the picture at the size asked for.
+        static const QRegularExpression size(R"(<svg width="[0-9.]+mm" height="[0-9.]+mm")");
+        const QString head = QString::fromUtf8(bytes.left(200));
+        const QRegularExpressionMatch match = size.match(head);
+        if (match.hasMatch())
+            bytes.replace(
+                match.capturedStart(), match.capturedLength(),
+                QStringLiteral("<svg width=\"%1\" height=\"%2\"").arg(width).arg(height).toUtf8());
         return bytes;
     }
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);

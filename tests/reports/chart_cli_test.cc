@@ -107,8 +107,7 @@ TEST_F(ChartCli, WritesEachChartAsPngAndSvg) {
         r = Run(std::string("chart depot.fbq --kind ") + kind + " --svg " + svg);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const std::string drawing = Slurp(svg);
-        EXPECT_NE(drawing.find("<svg"), std::string::npos);
-        EXPECT_NE(drawing.find("width=\"1200"), std::string::npos);
+        EXPECT_NE(drawing.find("<svg width=\"1200\" height=\"800\""), std::string::npos);
     }
     // The title is drawn as text, the labels too.
     const std::string kinds = Slurp(dir_.File("gattung.svg"));

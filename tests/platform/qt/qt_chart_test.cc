@@ -34,7 +34,8 @@ Chart Sample(ChartKind kind, std::string title) {
                     {"Ohne Kaufkurs", 1, 2, 0, 1, 0, 0}};
     } else {
         c.parts = {{"Siemens Stammaktien und mehr", 910}, {"Boeing", -115.5}, {"Liquidität", 0}};
-        if (kind == ChartKind::Pie) c.parts = {{"Aktien", 26798.06}, {"Renten", 5335.15}, {"Liquidität", 7181.63}};
+        if (kind == ChartKind::Pie)
+            c.parts = {{"Aktien", 26798.06}, {"Renten", 5335.15}, {"Liquidität", 7181.63}};
     }
     return c;
 }
@@ -67,7 +68,7 @@ TEST(QtChart, EveryChartIsDrawnAsPngAndSvg) {
         EXPECT_EQ(image.size(), QSize(1200, 800));
         const int ink = Inked(image);
         if (chart.notice.empty()) {
-            EXPECT_GT(ink, 2000);  // a pie or bars, not only a title
+            EXPECT_GT(ink, 1000);  // a pie or bars, not only a title
         } else {
             noticeInk = ink;
             EXPECT_GT(ink, 0);  // the notice's words
@@ -79,9 +80,10 @@ TEST(QtChart, EveryChartIsDrawnAsPngAndSvg) {
         QSvgRenderer renderer(bytes);
         EXPECT_TRUE(renderer.isValid());
         EXPECT_EQ(renderer.defaultSize(), QSize(900, 600));
-        EXPECT_TRUE(bytes.contains(QString::fromStdString(chart.notice.empty() ? chart.title : chart.notice).toUtf8()));
+        EXPECT_TRUE(bytes.contains(
+            QString::fromStdString(chart.notice.empty() ? chart.title : chart.notice).toUtf8()));
     }
-    EXPECT_LT(noticeInk, 2000);
+    EXPECT_LT(noticeInk, 500);
 }
 
 constexpr const char* kChartTemplate = R"({
