@@ -144,6 +144,7 @@ TEST(Cli, HelpListsEveryCommandWithItsUsage) {
         {"transactions", "FILE --view 0|1|2"},
         {"analysis", "FILE --line N --page 1|2"},
         {"report", "FILE --kind depot|transaktionen [--pdf OUT]"},
+        {"chart", "FILE --kind posten|gattung|waehrung|gewinn|spanne"},
         {"play", "FILE SCRIPT [--today TT.MM.JJ] [--currencies FILE] [--save OUT]"},
     };
     for (const auto& c : commands) {
