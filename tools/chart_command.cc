@@ -85,7 +85,8 @@ int RunChart(const CliOptions& options) {
 const CliCommand kChartCommand{
     "chart",
     "chart FILE --kind posten|gattung|waehrung|gewinn|spanne\n"
-    "                   [--svg OUT | --png OUT [--size BxH]]\n"
+    "                   [--today TT.MM.JJ] [--currencies FILE] [--svg OUT | --png OUT [--size "
+    "BxH]]\n"
     "                                 the data of a chart of the window \"Grafiken\", one\n"
     "                                 line per part: LABEL;VALUE (spanne: LABEL;LOW;HIGH;\n"
     "                                 PURCHASE;CURRENT;STOP;TARGET); or its picture as SVG\n"

@@ -89,6 +89,38 @@ TEST_F(DialogTest, TheRadioButtonsChooseTheFiveCharts) {
     RunIt();
 }
 
+// Each bar's amount is the gain the main list shows for the position in its
+// view "Gewinn", in the same number form.
+TEST_F(DialogTest, TheGainsAreThoseOfTheListsViewGewinn) {
+    StartWith(Mixed()).Press(3052).Menu(312);
+    host_.ExpectDialog("GRAFIK")
+        .Press(ChartDialog::kGains)
+        .Check([](Window& w) {
+            const auto& list = w.Owner()->Lines(3000);
+            ASSERT_EQ(list.size(), 3u);
+            for (const std::string& bar : w.Lines(ChartDialog::kChart)) {
+                SCOPED_TRACE(bar);
+                const std::string title = bar.substr(0, bar.find(';'));
+                const std::string amount = bar.substr(bar.find(';') + 1);
+                int found = 0;
+                for (const std::string& line : list) {
+                    if (line.rfind(title, 0) != 0) continue;
+                    ++found;
+                    // After the title and the markers: cost, value, accrued
+                    // interest, income, gain, percent and kind.
+                    std::istringstream columns(line.substr(18));
+                    std::vector<std::string> cells;
+                    for (std::string cell; columns >> cell;) cells.push_back(cell);
+                    ASSERT_EQ(cells.size(), 7u) << line;
+                    EXPECT_EQ(cells[4], amount) << line;
+                }
+                EXPECT_EQ(found, 1);
+            }
+        })
+        .Press(1);
+    RunIt();
+}
+
 TEST_F(DialogTest, AnEmptyPortfolioShowsItsNoticeInsteadOfAChart) {
     StartWith(Holding({})).Press(36);
     auto& script = host_.ExpectDialog("GRAFIK");
