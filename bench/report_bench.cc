@@ -144,8 +144,7 @@ BENCHMARK_CAPTURE(BM_ChartData, gattung, reports::ChartChoice::ByKind)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ChartData, waehrung, reports::ChartChoice::ByCurrency)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ChartData, gewinn, reports::ChartChoice::Gains)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChartData, gewinn, reports::ChartChoice::Gains)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ChartData, spanne, reports::ChartChoice::PriceRanges)
     ->Unit(benchmark::kMillisecond);
 

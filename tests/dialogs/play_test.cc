@@ -478,7 +478,8 @@ TEST_F(PlayTest, TheChartsAsLines) {
       {"dialog": "GRAFIK", "do": [{"press": 3102}, {"show": true}, {"press": 3104}, {"show": true},
         {"press": 1}]}
     ])";
-    const ToolResult r = RunTool(FALBRIX_CLI, dir_, "play beispiel.fbq script.json --today 16.12.26");
+    const ToolResult r =
+        RunTool(FALBRIX_CLI, dir_, "play beispiel.fbq script.json --today 16.12.26");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const ToolResult kinds =
         RunTool(FALBRIX_CLI, dir_, "chart beispiel.fbq --kind gattung --today 16.12.26");
@@ -486,17 +487,19 @@ TEST_F(PlayTest, TheChartsAsLines) {
         RunTool(FALBRIX_CLI, dir_, "chart beispiel.fbq --kind gewinn --today 16.12.26");
     ASSERT_EQ(kinds.exitCode, 0) << kinds.err;
     std::string expected = "dialog GRAFIK\n";
-    for (const auto& [title, data] :
-         {std::pair{"Depotstruktur nach Gattung", kinds.out}, {"Gewinn/Verlust je Posten", gains.out}}) {
-        expected += "control 1 visible \"OK\"\n"
-                    "control 3101 visible \"Depotstruktur nach Posten\"\n"
-                    "control 3102 visible \"nach Gattung\"\n"
-                    "control 3103 visible \"nach Währung\"\n"
-                    "control 3104 visible \"Gewinn/Verlust je Posten\"\n"
-                    "control 3105 visible \"Kursspanne\"\n";
+    for (const auto& [title, data] : {std::pair{"Depotstruktur nach Gattung", kinds.out},
+                                      {"Gewinn/Verlust je Posten", gains.out}}) {
+        expected +=
+            "control 1 visible \"OK\"\n"
+            "control 3101 visible \"Depotstruktur nach Posten\"\n"
+            "control 3102 visible \"nach Gattung\"\n"
+            "control 3103 visible \"nach Währung\"\n"
+            "control 3104 visible \"Gewinn/Verlust je Posten\"\n"
+            "control 3105 visible \"Kursspanne\"\n";
         expected += std::string("control 3110 visible \"") + title + "\"\n";
-        expected += "control 3111 visible \"Als Bild speichern …\"\n"
-                    "control 3112 visible \"Drucken …\"\n";
+        expected +=
+            "control 3111 visible \"Als Bild speichern …\"\n"
+            "control 3112 visible \"Drucken …\"\n";
         std::istringstream lines(data);
         int n = 0;
         for (std::string line; std::getline(lines, line); ++n)
@@ -507,7 +510,8 @@ TEST_F(PlayTest, TheChartsAsLines) {
 
     std::ofstream(dir_.File("script.json"))
         << R"([{"button": 36}, {"dialog": "GRAFIK", "do": [{"show": true}, {"press": 1}]}])";
-    const ToolResult empty = RunTool(FALBRIX_CLI, dir_, "play leer.fbq script.json --today 16.12.26");
+    const ToolResult empty =
+        RunTool(FALBRIX_CLI, dir_, "play leer.fbq script.json --today 16.12.26");
     EXPECT_EQ(empty.exitCode, 0) << empty.err;
     EXPECT_NE(empty.out.find("control 3110 visible \"Keine Wertpapiere im Depot!\"\n"),
               std::string::npos)
