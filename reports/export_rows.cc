@@ -125,8 +125,9 @@ std::string StoredCell(double value, ExportFormat format) {
                                               std::chars_format::general, precision);
             double back = 0;
             std::from_chars(buffer, result.ptr, back);
-            if (RoundToReal48(back) == value)
-                return WithDecimalMark(std::string(buffer, result.ptr), format);
+            // Written as the shortest form of that decimal, which reads 650
+            // and not 6.5e+02.
+            if (RoundToReal48(back) == value) return ShortestCell(back, format);
         }
     }
     return ShortestCell(value, format);

@@ -57,7 +57,8 @@ void MainWindow::ImportRates() {
     if (!chosen) return;
     const RatesReadResult read = ReadRatesFile(*chosen);
     if (!read.rates) {
-        Message(read.error, kRatesCaption, Icon::Stop);
+        Message(read.error + " Die Währungstabelle wurde nicht geändert.", kRatesCaption,
+                Icon::Stop);
         return;
     }
     // The table's rates are home units per unit of its first row, whichever
