@@ -53,7 +53,7 @@ void MainWindow::ImportPrices() {
 }
 
 void MainWindow::ImportRates() {
-    const auto chosen = host().OpenFileDialog(this, kRatesCaption, "*.csv");
+    const auto chosen = host().OpenFileDialog(this, kRatesCaption, "*.csv *.zip *.xml");
     if (!chosen) return;
     const RatesReadResult read = ReadRatesFile(*chosen);
     if (!read.rates) {
