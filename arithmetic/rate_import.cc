@@ -66,9 +66,12 @@ std::string FormatRateImportSummary(const RateImportSummary& s, const CurrencyTa
         for (const auto& r : s.fixed)
             out << "  " << r.code << ": " << EuroRateText(r.newRate) << "\n";
     }
-    out << "Unverändert, nicht in der Datei (" << s.left.size() << "):";
-    for (std::size_t i = 0; i < s.left.size(); ++i)
-        out << (i ? ", " : " ") << table.Code(s.left[i]);
+    // The free rows a table starts with ("NN") are no currency to tell of.
+    std::vector<std::string> left;
+    for (const int row : s.left)
+        if (table.Code(row) != kUnusedCurrencyCode) left.push_back(table.Code(row));
+    out << "Unverändert, nicht in der Datei (" << left.size() << "):";
+    for (std::size_t i = 0; i < left.size(); ++i) out << (i ? ", " : " ") << left[i];
     out << "\n";
     return out.str();
 }

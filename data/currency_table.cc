@@ -47,7 +47,7 @@ CurrencyTable CurrencyTable::Defaults() {
     for (int row = 0; row < kCurrencyRows; ++row) {
         const bool named = row < static_cast<int>(std::size(kDefaultRows));
         t.SetName(row, named ? kDefaultRows[row].name : "No Name");
-        t.SetCode(row, named ? kDefaultRows[row].code : "NN");
+        t.SetCode(row, named ? kDefaultRows[row].code : kUnusedCurrencyCode);
         t.SetRate(row, named ? kDefaultRows[row].rate : 1.0);
     }
     return t;

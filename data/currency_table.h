@@ -12,6 +12,8 @@
 namespace falbrix {
 
 inline constexpr int kCurrencyRows = 20;
+// The code of the rows a new table leaves free for the user ("No Name").
+inline constexpr const char* kUnusedCurrencyCode = "NN";
 inline constexpr std::size_t kCurrencyRowSize = 27;
 
 // 20 rows of Name (16), Code (5) and Rate (Real48); row 0 is the home currency.

@@ -1,9 +1,11 @@
 #include "reports/export_rows.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "arithmetic/position_figures.h"
+#include "data/real48.h"
 
 namespace falbrix {
 
@@ -20,24 +22,73 @@ std::string WithDecimalMark(std::string text, ExportFormat format) {
     return text;
 }
 
+// A date the record leaves unset is an empty cell, not text a spreadsheet
+// cannot read as a date.
+std::string DateCell(const std::string& date) {
+    return date == "00.00.00" ? std::string() : date;
+}
+
 // The fields every record shares, as the user reads them.
 void AppendRecordCells(ExportRow& row, const Position& p, const CurrencyTable& currencies,
                        ExportFormat format) {
     const auto money = [format](double v) { return FixedCell(v, 2, format); };
-    const auto exact = [format](double v) { return ShortestCell(v, format); };
-    row.insert(row.end(), {p.Title(), p.Title2(), p.SecurityNo(), p.Bank(), KindWord(p.Kind()),
-                           currencies.Code(p.CurrencyIndex()), exact(p.Nominal()), p.PurchaseDate(),
-                           exact(p.PurchasePrice()), FixedCell(p.PurchaseRate(), 4, format),
-                           money(p.PurchaseFees()), money(p.LimitFees()), exact(p.CurrentPrice()),
-                           p.CurrentDate(), money(p.Income()), exact(p.InterestRate()),
-                           p.InterestDate(), p.MaturityDate(), money(p.AccruedInterest())});
+    const auto stored = [format](double v) { return StoredCell(v, format); };
+    row.insert(row.end(), {p.Title(),
+                           p.Title2(),
+                           p.SecurityNo(),
+                           p.Bank(),
+                           KindWord(p.Kind()),
+                           currencies.Code(p.CurrencyIndex()),
+                           stored(p.Nominal()),
+                           DateCell(p.PurchaseDate()),
+                           stored(p.PurchasePrice()),
+                           FixedCell(p.PurchaseRate(), 4, format),
+                           money(p.PurchaseFees()),
+                           money(p.LimitFees()),
+                           stored(p.CurrentPrice()),
+                           DateCell(p.CurrentDate()),
+                           money(p.Income()),
+                           stored(p.InterestRate()),
+                           DateCell(p.InterestDate()),
+                           DateCell(p.MaturityDate()),
+                           money(p.AccruedInterest()),
+                           stored(p.HighPrice()),
+                           DateCell(p.HighDate()),
+                           stored(p.LowPrice()),
+                           DateCell(p.LowDate()),
+                           stored(p.TargetPrice()),
+                           stored(p.StopPrice()),
+                           money(p.WithholdingTax()),
+                           money(p.TaxCredit())});
 }
 
-const ExportRow kRecordHeader = {"Titel",      "Titel 2",         "WKN",           "Bank",
-                                 "Art",        "Währung",         "Stück/Nominal", "Kaufdatum",
-                                 "Kaufkurs",   "Kaufdevisenkurs", "Kaufspesen",    "Limitspesen",
-                                 "Kurs",       "Kursdatum",       "Erträge",       "Zinssatz",
-                                 "Zinstermin", "Fälligkeit",      "Stückzinsen"};
+const ExportRow kRecordHeader = {"Titel",
+                                 "Titel 2",
+                                 "WKN",
+                                 "Bank",
+                                 "Art",
+                                 "Währung",
+                                 "Stück/Nominal",
+                                 "Kaufdatum",
+                                 "Kaufkurs",
+                                 "Kaufdevisenkurs",
+                                 "Kaufspesen",
+                                 "Limitspesen",
+                                 "Kurs",
+                                 "Kursdatum",
+                                 "Erträge",
+                                 "Zinssatz",
+                                 "Zinstermin",
+                                 "Fälligkeit",
+                                 "Stückzinsen",
+                                 "Höchstkurs",
+                                 "Datum Höchstkurs",
+                                 "Tiefstkurs",
+                                 "Datum Tiefstkurs",
+                                 "Kursziel",
+                                 "Stoppkurs",
+                                 "Quellensteuer",
+                                 "Steuergutschrift"};
 
 }  // namespace
 
@@ -61,6 +112,25 @@ std::string FixedCell(double value, int decimals, ExportFormat format) {
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     return WithDecimalMark(std::string(buffer, result.ptr), format);
+}
+
+std::string StoredCell(double value, ExportFormat format) {
+    // The file keeps 40 bits of mantissa: 256.9 is stored as
+    // 256.89999999990687, which nobody typed. The shortest text that the
+    // file would store as this same value reads as it was entered.
+    if (std::isfinite(value) && RoundToReal48(value) == value) {
+        char buffer[64];
+        for (int precision = 1; precision <= 17; ++precision) {
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                              std::chars_format::general, precision);
+            double back = 0;
+            std::from_chars(buffer, result.ptr, back);
+            // Written as the shortest form of that decimal, which reads 650
+            // and not 6.5e+02.
+            if (RoundToReal48(back) == value) return ShortestCell(back, format);
+        }
+    }
+    return ShortestCell(value, format);
 }
 
 std::string ShortestCell(double value, ExportFormat format) {
@@ -101,8 +171,8 @@ std::vector<ExportRow> TransactionRows(const TransactionList& transactions,
                                        const CurrencyTable& currencies, ExportFormat format) {
     std::vector<ExportRow> rows;
     ExportRow header = kRecordHeader;
-    header[12] = "Verkaufskurs";
-    header[13] = "Verkaufsdatum";
+    header[kCurrentPriceColumn] = "Verkaufskurs";
+    header[kCurrentPriceColumn + 1] = "Verkaufsdatum";
     header.insert(header.end(),
                   {"Verkaufsdevisenkurs", "Verkaufsspesen", "Kaufwert", "Verkaufserlös",
                    "Erlös mit Zinsen", "Gewinn", "Gewinn %", "Gewinn % p.a."});

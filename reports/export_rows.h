@@ -24,6 +24,14 @@ std::string KindWord(int kind);
 // reads back to the same double; a decimal comma in the German format.
 std::string FixedCell(double value, int decimals, ExportFormat format);
 std::string ShortestCell(double value, ExportFormat format);
+// A value stored in the file as the shortest text that the file would store
+// as the same value (so a typed 256.9 reads 256.9); other values as
+// ShortestCell.
+std::string StoredCell(double value, ExportFormat format);
+
+// The column of the current price ("Kurs"), which a sold record's export
+// names the sale price; the price import reads it back by that name.
+inline constexpr std::size_t kCurrentPriceColumn = 12;
 
 std::vector<ExportRow> PositionRows(const PositionList& positions, const Valuation& valuation,
                                     ExportFormat format);

@@ -72,6 +72,7 @@ const MainWindow::CommandSpec* MainWindow::FindCommand(int id) {
          kRefill | kSetModified},
         {203, 28, Needs::Positions, "Kurse aktualisieren", false, &MainWindow::NewPrices,
          kRefill | kSetModified},
+        {211, 0, Needs::Positions, "Kurse importieren", false, &MainWindow::ImportPrices, kRefill},
         {204, 27, Needs::Positions, "Wertpapiere Einzelauswertung", true,
          &MainWindow::PositionAnalysis, kSelectCurrent},
         {205, 0, Needs::Positions, "Einnahmen und Ausgaben", true, &MainWindow::IncomeAndExpenses,
@@ -93,6 +94,8 @@ const MainWindow::CommandSpec* MainWindow::FindCommand(int id) {
         {307, 0, Needs::Nothing, nullptr, false, &MainWindow::MasterData, kSetModified},
         {308, 0, Needs::Nothing, nullptr, false, &MainWindow::YearEnd, kNothing},
         {309, 0, Needs::Nothing, nullptr, false, &MainWindow::UpdateRates, kRefill},
+        {310, 0, Needs::Nothing, nullptr, false, &MainWindow::ImportRates, kRefill},
+        {311, 0, Needs::Nothing, nullptr, false, &MainWindow::Export, kNothing},
         // An empty portfolio shows its notice in the window.
         {312, 36, Needs::Nothing, nullptr, false, &MainWindow::Charts, kNothing},
         // Marks the portfolio modified itself, when a sale was undone.

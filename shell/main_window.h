@@ -19,6 +19,11 @@ inline constexpr int kViewPurchase = 3050;  // .. 3053
 inline constexpr int kViewChange = 3053;
 }  // namespace id
 
+// The file proposed for something written from a portfolio (a report, an
+// export): beside the portfolio file and named after it, or in the working
+// directory while no file is loaded.
+std::string ProposalBeside(const std::string& fileName, const char* name, const char* extension);
+
 class MainWindow : public platform::Window {
   public:
     MainWindow(platform::Host& host, ProgramState& state);
@@ -91,6 +96,10 @@ class MainWindow : public platform::Window {
     void MasterData();
     void PortfolioSettings();
     void ProgramSettings();
+    // Files in and out (import_export_commands.cc).
+    void ImportPrices();
+    void ImportRates();
+    void Export();
     // Writes the currency table to its file; a failure is reported.
     void SaveCurrencies();
     // At a load: a portfolio in Euro while the folder's table is still in an

@@ -11,18 +11,12 @@
 
 namespace falbrix::shell {
 
-namespace {
-
-// The PDF file proposed for a report: beside the portfolio file and named
-// after it, or in the working directory while no file is loaded.
-std::string PdfProposal(const std::string& fileName, const char* report) {
+std::string ProposalBeside(const std::string& fileName, const char* name, const char* extension) {
     const std::filesystem::path path(fileName);
     const std::string stem = path.stem().string();
-    if (stem.empty() || stem.find('*') != std::string::npos) return std::string(report) + ".pdf";
-    return (path.parent_path() / (stem + "_" + report + ".pdf")).string();
+    if (stem.empty() || stem.find('*') != std::string::npos) return name + std::string(extension);
+    return (path.parent_path() / (stem + "_" + name + extension)).string();
 }
-
-}  // namespace
 
 void MainWindow::PrintReport(ReportKind kind, bool toPdf) {
     ReportLines body;
@@ -43,7 +37,7 @@ void MainWindow::PrintReport(ReportKind kind, bool toPdf) {
     }
     // The job and the PDF are named as the report's heading reads.
     ReportPrintout printout(heading + TodayText(), body, header);
-    const std::string proposal = PdfProposal(fileName_, name);
+    const std::string proposal = ProposalBeside(fileName_, name, ".pdf");
     if (toPdf)
         platform::SaveAsPdf(host(), this, printout, proposal);
     else

@@ -127,7 +127,8 @@ TEST(RateImport, SummaryNamesUpdatedAndLeftRows) {
     const std::string text = FormatRateImportSummary(*r.summary, t);
     EXPECT_NE(text.find("vom 16.12.2026 in DM"), std::string::npos) << text;
     EXPECT_NE(text.find("US$: 1,6135 -> 1,85862"), std::string::npos) << text;
-    EXPECT_NE(text.find("nicht in der Datei (5): XYZ, NN, NN, NN, NN"), std::string::npos) << text;
+    // The free rows ("NN") are no currency to name.
+    EXPECT_NE(text.find("nicht in der Datei (1): XYZ\n"), std::string::npos) << text;
 }
 
 using testing::RunCli;

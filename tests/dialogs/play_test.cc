@@ -15,6 +15,8 @@
 namespace falbrix::testing {
 namespace {
 
+constexpr double kDm = 1.95583;  // DM per EUR, fixed
+
 class PlayTest : public ::testing::Test {
   protected:
     PlayTest() { EXPECT_TRUE(WritePortfolioFile(dir_.File("leer.fbq"), FileVersion{}, {})); }
@@ -467,6 +469,85 @@ TEST_F(PlayTest, TheReportScreens) {
          })
         EXPECT_NE(r.out.find(shown), std::string::npos) << shown << r.out;
     EXPECT_EQ(Saved().transactions.Count(), 1);
+}
+
+// A bank's price list in German form (cp1252, quoted, a line before the
+// header and a total after the rows) and the ECB's daily XML, both from the
+// menus, then the export: what the user reads, and what the files hold.
+TEST_F(PlayTest, PricesAndRatesFromFilesAndTheExport) {
+    std::ofstream(dir_.File("beispiel.fbq"), std::ios::binary) << Slurp(FALBRIX_SAMPLE);
+    std::ofstream(dir_.File("kurse.csv"), std::ios::binary)
+        << ";\r\n\"St\xFC"
+           "ck/Nom.\";\"Bezeichnung\";\"WKN\";\"ISIN\";\"W\xE4hrung\";\"Akt. "
+           "Kurs\";\"Datum\";\r\n"
+           "\"80\";\"BASF\";\"515100\";\"\";\"EUR\";\"120,50\";\"15.12.2026\";\r\n"
+           "\"60\";\"Coca-Cola\";\"\";\"US1912161007\";\"USD\";\"52,10\";\"15.12.2026\";\r\n"
+           "\"20\";\"Siemens\";\"\";\"DE0007236101\";\"EUR\";\"150,00\";\"15.12.2026\";\r\n"
+           "\"10000\";\"Bund\";\"113520\";\"\";\"DM\";\"--\";\"--\";\r\n"
+           ";\"Summe\";;;;;;\r\n";
+    std::ofstream(dir_.File("eurofxref.xml"))
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<gesmes:Envelope xmlns:gesmes=\"http://www.gesmes.org/xml/2002-08-01\" "
+           "xmlns=\"http://www.ecb.int/vocabulary/2002-08-01/eurofxref\">\n"
+           "<Cube><Cube time='2026-12-16'>\n"
+           "<Cube currency='USD' rate='1.0523'/><Cube currency='JPY' rate='161.54'/>\n"
+           "<Cube currency='GBP' rate='0.8312'/><Cube currency='CHF' rate='0.9412'/>\n"
+           "</Cube></Cube></gesmes:Envelope>\n";
+    std::ofstream(dir_.File("script.json")) << R"([
+      {"menu": 211}, {"file": "kurse.csv"}, {"message": "ok"},
+      {"menu": 310}, {"file": "eurofxref.xml"}, {"message": "ok"},
+      {"menu": 311}, {"dialog": "EXPORT", "do": [{"press": 1}]}, {"file": "depot"},
+      {"message": "ok"}
+    ])";
+    const ToolResult r =
+        RunTool(FALBRIX_CLI, dir_, "play beispiel.fbq script.json --today 16.12.26 --save out.fbq");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(r.out,
+              "file Kurse importieren\n"
+              "message Kurse importieren (information): 2 Positionen haben einen neuen Kurs.\n"
+              "Zeile 3: Kurs für WKN 515100 aus EUR umgerechnet\n"
+              "Zeile 4: ISIN US1912161007 enthält keine deutsche WKN\n"
+              "Zeile 5: Kurs für WKN 723610 aus EUR umgerechnet\n"
+              "Zeile 6: Kurs fehlt\n"
+              "file Währungskurse importieren\n"
+              "message Währungskurse importieren (information): Kurse der Europäischen "
+              "Zentralbank vom 16.12.2026 in DM\n"
+              "Aktualisiert (4):\n"
+              "  US$: 1,6135 -> 1,85862\n"
+              "  Yen: 0,01267 -> 0,0121074\n"
+              "  BP: 2,907 -> 2,35302\n"
+              "  SFR: 1,1351 -> 2,07802\n"
+              "Fester Kurs zum Euro (6):\n"
+              "  FF: 0,298164\n"
+              "  SP: 0,0117548\n"
+              "  IL: 0,0010101\n"
+              "  ÖS: 0,142136\n"
+              "  HG: 0,887517\n"
+              "  BF: 0,0484838\n"
+              "Unverändert, nicht in der Datei (2): Au$, Ca$\n"
+              "dialog EXPORT\n"
+              "file Exportieren\n"
+              "message Exportieren (information): Es wurden 5 Wertpapierposten in die Datei "
+              "depot.csv exportiert.\n");
+
+    // EUR prices in the DM portfolio at the fixed rate; Siemens' new low on
+    // the row's date.
+    const PortfolioFileContent saved = Saved();
+    const Position& basf = saved.portfolio.positions.At(0);
+    const Position& siemens = saved.portfolio.positions.At(2);
+    EXPECT_EQ(basf.CurrentPrice(), RoundToReal48(120.50 * kDm));
+    EXPECT_EQ(siemens.CurrentPrice(), RoundToReal48(150.00 * kDm));
+    EXPECT_EQ(siemens.LowDate(), "15.12.26");
+    CurrencyTable table;
+    ASSERT_TRUE(LoadCurrencyTable(dir_.File("Waehrung.W10"), table).ok);
+    EXPECT_EQ(table.Rate(1), RoundToReal48(kDm / 1.0523));
+
+    // The export: a BOM, the German form, the rates and prices just booked.
+    const std::string csv = Slurp(dir_.File("depot.csv"));
+    EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBFTitel;Titel 2;WKN;Bank;Art;Währung;")) << csv;
+    EXPECT_NE(csv.find("\r\nBASF;Namensaktien;515100;"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(";235,677515;"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(";1,8586;"), std::string::npos) << csv;
 }
 
 // GRAFIK lists the data of its chart as the lines of its chart control,

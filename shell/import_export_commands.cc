@@ -1,0 +1,120 @@
+// The file commands of the main window beyond the portfolio file itself: a
+// price list and the euro reference rates read in, the positions or sold
+// records written out for a spreadsheet.
+#include <sstream>
+
+#include "arithmetic/price_import.h"
+#include "arithmetic/rate_import.h"
+#include "data/file_io.h"
+#include "data/price_file.h"
+#include "data/rates_file.h"
+#include "dialogs/export_dialog.h"
+#include "reports/export_rows.h"
+#include "shell/main_window.h"
+
+namespace falbrix::shell {
+
+using platform::Icon;
+
+namespace {
+
+constexpr const char* kPricesCaption = "Kurse importieren";
+constexpr const char* kRatesCaption = "Währungskurse importieren";
+constexpr const char* kExportCaption = "Exportieren";
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty()) text += '\n';
+        text += line;
+    }
+    return text;
+}
+
+std::string WithoutFinalLineEnd(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+void MainWindow::ImportPrices() {
+    const auto chosen = host().OpenFileDialog(this, kPricesCaption, "*.csv");
+    if (!chosen) return;
+    // The whole file is read and every row decided before anything is
+    // booked: a file that cannot be read leaves the portfolio as it was.
+    const PriceFile file = ReadPriceFile(*chosen);
+    const PriceImportSummary summary =
+        falbrix::ImportPrices(file, state_.data.content, state_.data.currencies);
+    if (summary.positionsPriced > 0) modified_ = true;
+    const bool refused = summary.fileError != PriceFileError::kNone;
+    Message(JoinLines(PriceImportText(summary)), kPricesCaption,
+            refused ? Icon::Stop : Icon::Information);
+}
+
+void MainWindow::ImportRates() {
+    const auto chosen = host().OpenFileDialog(this, kRatesCaption, "*.csv *.zip *.xml");
+    if (!chosen) return;
+    const RatesReadResult read = ReadRatesFile(*chosen);
+    if (!read.rates) {
+        Message(read.error + " Die Währungstabelle wurde nicht geändert.", kRatesCaption,
+                Icon::Stop);
+        return;
+    }
+    // The table's rates are home units per unit of its first row, whichever
+    // portfolio is open; the rate walk keeps them so as well.
+    CurrencyTable& table = state_.data.currencies;
+    const RateImportResult applied = ApplyEuroRates(table, *read.rates, table.Code(0));
+    if (!applied.summary) {
+        Message(applied.error, kRatesCaption, Icon::Stop);
+        return;
+    }
+    SaveCurrencies();
+    Message(WithoutFinalLineEnd(FormatRateImportSummary(*applied.summary, table)), kRatesCaption,
+            Icon::Information);
+}
+
+void MainWindow::Export() {
+    dialogs::ExportDialog choice(host(), this);
+    if (host().RunModal(choice) != platform::kIdOk) return;
+    const PortfolioFileContent& content = state_.data.content;
+    const bool transactions = choice.Transactions();
+    if (transactions ? content.transactions.Empty() : content.portfolio.positions.Empty()) {
+        Message(transactions ? "Keine Transaktionen im Depot!" : "Keine Wertpapiere im Depot!",
+                kExportCaption, Icon::Exclamation);
+        return;
+    }
+    platform::SaveFileRequest request;
+    request.caption = kExportCaption;
+    request.proposed = ProposalBeside(fileName_, transactions ? "Transaktionen" : "Posten", ".csv");
+    request.filter = "CSV-Dateien (*.csv)";
+    request.extension = ".csv";
+    request.askBeforeReplacing = true;
+    const auto target = host().SaveFileDialog(this, request);
+    if (!target) return;
+
+    const ExportFormat format =
+        choice.International() ? ExportFormat::International : ExportFormat::German;
+    const std::vector<ExportRow> rows =
+        transactions
+            ? TransactionRows(content.transactions, state_.data.currencies, format)
+            : PositionRows(content.portfolio.positions,
+                           Valuation(state_.data.currencies, content.portfolio.header), format);
+    std::ostringstream text;
+    WriteExport(text, rows, format);
+    const std::string bytes = std::move(text).str();
+    // Whole or not at all: a spreadsheet the user already had stays as it
+    // was when the disk is full.
+    if (!WriteFileAtomically(*target,
+                             {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})) {
+        Message("Die Datei " + *target + " konnte nicht geschrieben werden.", kExportCaption,
+                Icon::Stop);
+        return;
+    }
+    Message("Es wurden " + std::to_string(rows.size() - 1) +
+                (transactions ? " verkaufte Posten" : " Wertpapierposten") + " in die Datei " +
+                *target + " exportiert.",
+            kExportCaption, Icon::Information);
+}
+
+}  // namespace falbrix::shell
