@@ -41,7 +41,11 @@ std::optional<std::string> Host::SaveFileDialog(Window* owner, const SaveFileReq
         // Appended, never replaced: "Bericht.v2" must not become an
         // existing "Bericht.pdf" behind the user's back.
         std::string path = *chosen;
-        if (!EndsWithIgnoringCase(path, request.extension)) path += request.extension;
+        const bool kept =
+            EndsWithIgnoringCase(path, request.extension) ||
+            std::any_of(request.otherExtensions.begin(), request.otherExtensions.end(),
+                        [&path](const std::string& e) { return EndsWithIgnoringCase(path, e); });
+        if (!kept) path += request.extension;
         std::error_code ec;
         if (!request.askBeforeReplacing || !std::filesystem::exists(path, ec)) return path;
         const MessageSpec question{

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/chart.h"
 #include "platform/print_device.h"
@@ -49,6 +50,9 @@ struct SaveFileRequest {
     // An existing file is only replaced after "Ja" to a question; "Nein"
     // opens the dialog again.
     bool askBeforeReplacing = false;
+    // Names ending in one of these (in any case) are kept as they are too:
+    // a picture may be a PNG or an SVG file.
+    std::vector<std::string> otherExtensions;
 };
 
 class Host {

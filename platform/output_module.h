@@ -16,11 +16,12 @@ extern "C" {
 // first call makes the offscreen GUI application the fonts need. Null when
 // the device cannot be made.
 using FalbrixPdfDeviceEntry = falbrix::platform::PrintDevice*(const char* path, std::size_t length);
-// Writes the chart (platform/chart.h) as the window draws it, width x height
-// pixels, into a PNG or SVG file at path (UTF-8, `length` bytes); `svg`
-// chooses the format. True when the file was written.
-using FalbrixChartFileEntry = bool(const falbrix::platform::Chart& chart, bool svg, int width,
-                                   int height, const char* path, std::size_t length);
+// Draws the chart (platform/chart.h) as the window draws it, width x height
+// pixels, as the bytes of a PNG or SVG file (`svg` chooses), handed to
+// `sink` with `context` in one call. False when nothing was drawn.
+using FalbrixChartBytesSink = void(const unsigned char* bytes, std::size_t length, void* context);
+using FalbrixChartPictureEntry = bool(const falbrix::platform::Chart& chart, bool svg, int width,
+                                      int height, FalbrixChartBytesSink* sink, void* context);
 // Ends the GUI application, once the devices made are gone.
 using FalbrixOutputDoneEntry = void();
 }
@@ -29,6 +30,6 @@ namespace falbrix::platform {
 
 inline constexpr const char* kPdfDeviceEntry = "falbrix_pdf_device";
 inline constexpr const char* kOutputDoneEntry = "falbrix_output_done";
-inline constexpr const char* kChartFileEntry = "falbrix_chart_file";
+inline constexpr const char* kChartPictureEntry = "falbrix_chart_picture";
 
 }  // namespace falbrix::platform

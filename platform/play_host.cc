@@ -352,6 +352,11 @@ std::unique_ptr<PrintDevice> PlayHost::PdfDevice(std::string_view path) {
     return pdf_ ? pdf_(path) : nullptr;
 }
 
+std::optional<Picture> PlayHost::ChartPicture(const Chart& chart, Picture::Format format, int width,
+                                              int height) {
+    return chartPainter_ ? chartPainter_(chart, format, width, height) : std::nullopt;
+}
+
 std::optional<PrintChoice> PlayHost::PrintDialog(Window*, int pageCount) {
     out_ << "print " << pageCount << "\n";
     const json* step = Peek();

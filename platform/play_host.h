@@ -61,6 +61,11 @@ class PlayHost : public Host {
     using DeviceFactory = std::function<std::unique_ptr<PrintDevice>(std::string_view path)>;
     void SetPrinterDevice(DeviceFactory printer) { printer_ = std::move(printer); }
     void SetPdfDevice(DeviceFactory pdf) { pdf_ = std::move(pdf); }
+    // What draws a chart for a picture file or a printout. Without it no
+    // chart is drawn.
+    using ChartPainter = std::function<std::optional<Picture>(
+        const Chart& chart, Picture::Format format, int width, int height)>;
+    void SetChartPainter(ChartPainter painter) { chartPainter_ = std::move(painter); }
 
     // Runs the program (which opens its windows on this host) and then
     // checks that no step is left over. Nullopt when the script ran exactly
@@ -77,6 +82,8 @@ class PlayHost : public Host {
     std::unique_ptr<PrintDevice> PrinterDevice() override;
     std::optional<PrintChoice> PrintDialog(Window* owner, int pageCount) override;
     std::unique_ptr<PrintDevice> PdfDevice(std::string_view path) override;
+    std::optional<Picture> ChartPicture(const Chart& chart, Picture::Format format, int width,
+                                        int height) override;
     void ShowStartPicture(Window& over, std::string_view picture, int milliseconds) override;
     void CloseWindow(Window& window) override;
     // Inside a long operation of the dialog being played: its next action
@@ -114,6 +121,7 @@ class PlayHost : public Host {
     nlohmann::json steps_ = nlohmann::json::array();
     std::size_t next_ = 0;
     DeviceFactory printer_, pdf_;
+    ChartPainter chartPainter_;
     // The dialogs being played, innermost last, and how far each got.
     struct Running {
         Window* dialog;

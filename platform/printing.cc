@@ -127,7 +127,8 @@ bool SaveAsPdf(Host& host, Window* owner, Printout& printout, std::string_view p
                                                    .proposed = std::string(proposal),
                                                    .filter = "PDF-Dateien (*.pdf)",
                                                    .extension = ".pdf",
-                                                   .askBeforeReplacing = true});
+                                                   .askBeforeReplacing = true,
+                                                   .otherExtensions = {}});
     if (!chosen) return false;
     // The document goes into a file of its own in the same folder, which
     // replaces the chosen one only once it is complete: a cancel or a

@@ -118,8 +118,9 @@ void ChartDialog::SavePicture() {
         host().SaveFileDialog(this, platform::SaveFileRequest{.caption = "Als Bild speichern",
                                                               .proposed = "Grafik.png",
                                                               .filter = "Bilder (*.png *.svg)",
-                                                              .extension = "",
-                                                              .askBeforeReplacing = true});
+                                                              .extension = ".png",
+                                                              .askBeforeReplacing = true,
+                                                              .otherExtensions = {".svg"}});
     if (!chosen) return;
     const auto format =
         EndsWithSvg(*chosen) ? platform::Picture::Format::Svg : platform::Picture::Format::Png;

@@ -1,11 +1,11 @@
 #include "tools/chart_command.h"
 
 #include <charconv>
-#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
-#include "platform/printing.h"
+#include "data/file_io.h"
 #include "reports/chart_data.h"
 #include "tools/pdf_files.h"
 
@@ -29,26 +29,20 @@ bool ReadSize(const std::string& text, int& width, int& height) {
     return side(all.substr(0, x), width) && side(all.substr(x + 1), height);
 }
 
-// The picture goes into a file of its own beside the target, which then
-// replaces it: a failure leaves a file that was there as it was.
+// Drawn first, then written whole: a failure leaves a file that was there
+// as it was.
 int WritePicture(const platform::Chart& chart, bool svg, int width, int height,
                  const std::string& path) {
-    const auto temporary = platform::ReserveTemporary(path);
-    if (!temporary) return CliFail("cannot write " + path);
-    bool written = false;
+    std::optional<platform::Picture> picture;
     try {
-        written = WriteChartFile(chart, svg, width, height, *temporary);
+        picture = ChartPictureOnce(
+            chart, svg ? platform::Picture::Format::Svg : platform::Picture::Format::Png, width,
+            height);
     } catch (const std::runtime_error& e) {
-        std::error_code ec;
-        std::filesystem::remove(*temporary, ec);
         return CliFail(e.what());
     }
-    std::error_code ec;
-    if (written) std::filesystem::rename(*temporary, path, ec);
-    if (!written || ec) {
-        std::filesystem::remove(*temporary, ec);
+    if (!picture || !WriteFileAtomically(path, picture->data))
         return CliFail("cannot write " + path);
-    }
     return 0;
 }
 

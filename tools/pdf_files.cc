@@ -13,7 +13,7 @@ namespace {
 struct OutputModule {
     FalbrixPdfDeviceEntry* device = nullptr;
     FalbrixOutputDoneEntry* done = nullptr;
-    FalbrixChartFileEntry* chart = nullptr;
+    FalbrixChartPictureEntry* chart = nullptr;
 };
 
 // The module lies next to the program, in the build tree as anywhere else.
@@ -35,7 +35,7 @@ OutputModule Open() {
     module.done =
         reinterpret_cast<FalbrixOutputDoneEntry*>(::dlsym(handle, platform::kOutputDoneEntry));
     module.chart =
-        reinterpret_cast<FalbrixChartFileEntry*>(::dlsym(handle, platform::kChartFileEntry));
+        reinterpret_cast<FalbrixChartPictureEntry*>(::dlsym(handle, platform::kChartPictureEntry));
     if (!module.device || !module.done || !module.chart)
         throw std::runtime_error("cannot load the PDF output: " + path + " lacks its entry points");
     return module;
@@ -45,6 +45,21 @@ OutputModule Open() {
 const OutputModule& Module() {
     static const OutputModule module = Open();
     return module;
+}
+
+std::optional<platform::Picture> DrawChart(const OutputModule& module, const platform::Chart& chart,
+                                           platform::Picture::Format format, int width,
+                                           int height) {
+    platform::Picture picture;
+    picture.format = format;
+    const auto sink = [](const unsigned char* bytes, std::size_t length, void* context) {
+        auto& data = static_cast<platform::Picture*>(context)->data;
+        data.assign(bytes, bytes + length);
+    };
+    if (!module.chart(chart, format == platform::Picture::Format::Svg, width, height, sink,
+                      &picture))
+        return std::nullopt;
+    return picture;
 }
 
 }  // namespace
@@ -61,12 +76,21 @@ std::unique_ptr<platform::PrintDevice> PdfFiles::Device(std::string_view path) {
     return device;
 }
 
-bool WriteChartFile(const platform::Chart& chart, bool svg, int width, int height,
-                    std::string_view path) {
+std::optional<platform::Picture> PdfFiles::ChartPicture(const platform::Chart& chart,
+                                                        platform::Picture::Format format, int width,
+                                                        int height) {
     const OutputModule& module = Module();
-    const bool written = module.chart(chart, svg, width, height, path.data(), path.size());
+    done_ = module.done;
+    return DrawChart(module, chart, format, width, height);
+}
+
+std::optional<platform::Picture> ChartPictureOnce(const platform::Chart& chart,
+                                                  platform::Picture::Format format, int width,
+                                                  int height) {
+    const OutputModule& module = Module();
+    auto picture = DrawChart(module, chart, format, width, height);
     module.done();
-    return written;
+    return picture;
 }
 
 }  // namespace falbrix

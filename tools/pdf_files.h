@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/output_module.h"
@@ -24,16 +25,22 @@ class PdfFiles {
     // Throws std::runtime_error, naming the module, when it cannot be
     // loaded or makes no device.
     std::unique_ptr<platform::PrintDevice> Device(std::string_view path);
+    // A chart drawn by the module, for play's pictures and printouts; the
+    // same failures. nullopt when nothing was drawn.
+    std::optional<platform::Picture> ChartPicture(const platform::Chart& chart,
+                                                  platform::Picture::Format format, int width,
+                                                  int height);
 
   private:
     FalbrixOutputDoneEntry* done_ = nullptr;
 };
 
-// Writes the chart as the window draws it into a PNG or SVG file at path,
-// through the same module, whose GUI application ends with it. Throws
-// std::runtime_error when the module cannot be loaded; false when the file
-// was not written.
-bool WriteChartFile(const platform::Chart& chart, bool svg, int width, int height,
-                    std::string_view path);
+// The chart drawn as the window draws it, as the bytes of a PNG or SVG
+// file, through the same module, whose GUI application ends with it. Throws
+// std::runtime_error when the module cannot be loaded; nullopt when nothing
+// was drawn.
+std::optional<platform::Picture> ChartPictureOnce(const platform::Chart& chart,
+                                                  platform::Picture::Format format, int width,
+                                                  int height);
 
 }  // namespace falbrix

@@ -55,6 +55,10 @@ int RunPlay(const CliOptions& o) {
     PdfFiles pdfFiles;
     const auto pdf = [&pdfFiles](std::string_view path) { return pdfFiles.Device(path); };
     host.SetPdfDevice(pdf);
+    // The charts' pictures and printouts are drawn by the same module.
+    host.SetChartPainter(
+        [&pdfFiles](const platform::Chart& chart, platform::Picture::Format format, int width,
+                    int height) { return pdfFiles.ChartPicture(chart, format, width, height); });
     if (printer) {
         const std::string printed = std::filesystem::absolute(*printer).string();
         host.SetPrinterDevice([&pdf, printed](std::string_view) { return pdf(printed); });

@@ -1,6 +1,5 @@
 // The Qt output module of falbrix-cli (see platform/output_module.h).
 #include <QApplication>
-#include <QFile>
 #include <memory>
 #include <type_traits>
 
@@ -38,8 +37,8 @@ falbrix::platform::PrintDevice* falbrix_pdf_device(const char* path, std::size_t
     }
 }
 
-bool falbrix_chart_file(const falbrix::platform::Chart& chart, bool svg, int width, int height,
-                        const char* path, std::size_t length) {
+bool falbrix_chart_picture(const falbrix::platform::Chart& chart, bool svg, int width, int height,
+                           FalbrixChartBytesSink* sink, void* context) {
     try {
         StartGui();
         const QByteArray bytes = falbrix::platform::qt::RenderChart(
@@ -47,11 +46,9 @@ bool falbrix_chart_file(const falbrix::platform::Chart& chart, bool svg, int wid
             svg ? falbrix::platform::Picture::Format::Svg : falbrix::platform::Picture::Format::Png,
             width, height);
         if (bytes.isEmpty()) return false;
-        QFile file(QString::fromUtf8(path, static_cast<qsizetype>(length)));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        const bool written = file.write(bytes) == bytes.size();
-        file.close();
-        return written && file.error() == QFileDevice::NoError;
+        sink(reinterpret_cast<const unsigned char*>(bytes.constData()),
+             static_cast<std::size_t>(bytes.size()), context);
+        return true;
     } catch (...) {
         return false;
     }
@@ -64,5 +61,5 @@ void falbrix_output_done() {
 }  // extern "C"
 
 static_assert(std::is_same_v<decltype(falbrix_pdf_device), FalbrixPdfDeviceEntry>);
-static_assert(std::is_same_v<decltype(falbrix_chart_file), FalbrixChartFileEntry>);
+static_assert(std::is_same_v<decltype(falbrix_chart_picture), FalbrixChartPictureEntry>);
 static_assert(std::is_same_v<decltype(falbrix_output_done), FalbrixOutputDoneEntry>);

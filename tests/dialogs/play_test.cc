@@ -1,6 +1,7 @@
 // falbrix-cli play: macro scripts on the program's real windows, end to end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -598,6 +599,46 @@ TEST_F(PlayTest, TheChartsAsLines) {
               std::string::npos)
         << empty.out;
     EXPECT_EQ(empty.out.find("line 3110"), std::string::npos);
+}
+
+// In play the charts are drawn as in the window: a real PNG and SVG file,
+// and the printed page carries the picture.
+TEST_F(PlayTest, TheChartsAsPicturesAndOnPaper) {
+    std::ofstream(dir_.File("beispiel.fbq"), std::ios::binary) << Slurp(FALBRIX_SAMPLE);
+    std::ofstream(dir_.File("script.json")) << R"([
+      {"menu": 312},
+      {"dialog": "GRAFIK", "do": [{"press": 3111}, {"press": 3104}, {"press": 3111},
+        {"press": 3112}, {"press": 1}]},
+      {"file": "struktur"}, {"file": "gewinne.svg"}, {"print": "all"}
+    ])";
+    const ToolResult r = RunTool(FALBRIX_CLI, dir_,
+                                 "play beispiel.fbq script.json --today 16.12.26 --printer p.pdf");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(r.out,
+              "dialog GRAFIK\n"
+              "file Als Bild speichern\n"
+              "file Als Bild speichern\n"
+              "print 1\n");
+    EXPECT_TRUE(Slurp(dir_.File("struktur.png")).starts_with("\x89PNG\r\n"));
+    const std::string svg = Slurp(dir_.File("gewinne.svg"));
+    EXPECT_NE(svg.find("<svg"), std::string::npos) << svg.substr(0, 200);
+    EXPECT_NE(svg.find("Coca-Cola"), std::string::npos);
+    const std::string info = RunTool("pdfinfo", dir_, "p.pdf").out;
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+    EXPECT_NE(info.find("842 x 595"), std::string::npos) << info;  // landscape A4
+    // The page is not blank: rendered in grey, a good part of it is ink.
+    ASSERT_EQ(RunTool("pdftoppm", dir_, "-r 20 -gray -singlefile p.pdf seite").exitCode, 0);
+    std::istringstream pgm(Slurp(dir_.File("seite.pgm")));
+    std::string magic;
+    int width = 0, height = 0, most = 0;
+    pgm >> magic >> width >> height >> most;
+    pgm.get();
+    ASSERT_EQ(magic, "P5");
+    std::string pixels(static_cast<std::size_t>(width) * height, '\0');
+    pgm.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+    const auto ink = std::count_if(pixels.begin(), pixels.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 200; });
+    EXPECT_GT(ink * 50, static_cast<long>(pixels.size())) << ink << " of " << pixels.size();
 }
 
 }  // namespace

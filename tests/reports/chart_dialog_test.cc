@@ -137,8 +137,9 @@ TEST_F(DialogTest, AnEmptyPortfolioShowsItsNoticeInsteadOfAChart) {
     RunIt();
 }
 
-// The format follows the chosen name; an existing file is replaced only
-// after "Ja", and "Nein" asks for another name.
+// The format follows the chosen name, and a name without ".png" or ".svg"
+// gets ".png"; an existing file is replaced only after "Ja", and "Nein" asks
+// for another name.
 TEST_F(DialogTest, ThePictureIsSavedAsPngOrSvgByItsName) {
     const std::string png = dir_.File("struktur.png");
     const std::string svg = dir_.File("gewinne.SVG");
@@ -150,6 +151,7 @@ TEST_F(DialogTest, ThePictureIsSavedAsPngOrSvgByItsName) {
         .Press(ChartDialog::kGains)
         .Press(ChartDialog::kSavePicture)
         .Press(ChartDialog::kSavePicture)
+        .Press(ChartDialog::kSavePicture)
         .Press(1);
     host_.ExpectSaveFile("Als Bild speichern", png);
     host_.ExpectSaveFile("Als Bild speichern", svg);
@@ -158,8 +160,10 @@ TEST_F(DialogTest, ThePictureIsSavedAsPngOrSvgByItsName) {
                          "Als Bild speichern", platform::Icon::Question, platform::Buttons::YesNo},
                         platform::Answer::No);
     host_.ExpectSaveFile("Als Bild speichern", std::nullopt);
+    host_.ExpectSaveFile("Als Bild speichern", dir_.File("bild.v2"));
     RunIt();
     EXPECT_EQ(Contents(png).substr(0, 20), "png 1200x800\nBoeing;");
+    EXPECT_EQ(Contents(dir_.File("bild.v2.png")).substr(0, 13), "png 1200x800\n");
     const std::string gains = Contents(svg);
     EXPECT_EQ(gains.substr(0, 13), "svg 1200x800\n");
     EXPECT_NE(gains.find("Siemens;910.00\n"), std::string::npos);
@@ -169,7 +173,8 @@ TEST_F(DialogTest, ThePictureIsSavedAsPngOrSvgByItsName) {
     for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
         files += entry.path().extension() == ".png" || entry.path().extension() == ".SVG" ||
                  entry.path().filename().string().starts_with(".");
-    EXPECT_EQ(files, 3);
+    EXPECT_EQ(files, 4);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("bild.v2")));
 }
 
 TEST_F(DialogTest, TheChartPrintsOnOneLandscapePage) {
