@@ -91,30 +91,30 @@ void Keep(const OpenRequest& request, std::string_view code, bool asked) {
 
 // After the read: the code of a plain protected file, then the preparation
 // for today. `provenCode` is the code that already opened a sealed file.
+// Codes are never moved: a moved-from short string keeps its bytes.
 OpenResult Admit(ReadStatus status, const OpenRequest& request, PortfolioFileContent& fresh,
-                 PortfolioFileContent& loaded, std::string* provenCode = nullptr) {
+                 PortfolioFileContent& loaded, const std::string* provenCode = nullptr) {
     OpenResult result;
     result.status = std::move(status);
     if (!result.status.ok()) return result;
     const PortfolioHeader& header = fresh.portfolio.header;
-    std::string code;
-    bool asked = false;
-    if (provenCode) {
-        code = std::move(*provenCode);
-        asked = true;
-    } else if (request.codes && request.checkPlainCode && IsProtected(header)) {
-        code = request.codes->Code().value_or(std::string(kDefaultAccessCode));
-        asked = true;
-        const CodeCheck check = CheckAccessCode(code, header.AccessCodeBytes());
+    const bool ask = !provenCode && request.codes && request.checkPlainCode && IsProtected(header);
+    std::optional<std::string> asked = ask ? request.codes->Code() : std::nullopt;
+    if (ask) {
+        if (!asked) asked = std::string(kDefaultAccessCode);
+        const CodeCheck check = CheckAccessCode(*asked, header.AccessCodeBytes());
         if (check != CodeCheck::Passed) {
-            WipeCode(code);
+            WipeCode(*asked);
             result.outcome = check == CodeCheck::Unavailable ? OpenOutcome::kCodeUnavailable
                                                              : OpenOutcome::kWrongCode;
             return result;
         }
     }
-    Keep(request, code, asked);
-    WipeCode(code);
+    const std::string_view code = provenCode ? std::string_view(*provenCode)
+                                  : asked    ? std::string_view(*asked)
+                                             : std::string_view();
+    Keep(request, code, provenCode || asked);
+    if (asked) WipeCode(*asked);
     if (request.currencies) PrepareLoadedPortfolio(fresh.portfolio, *request.currencies);
     loaded = std::move(fresh);
     result.outcome = OpenOutcome::kOpened;
