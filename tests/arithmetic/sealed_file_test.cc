@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 
@@ -360,6 +361,69 @@ TEST(SealedSave, NothingOfAProtectedPortfolioReachesTheDiskInTheClear) {
         SavePortfolio(content, table, FileVersion{}, dir.File("depot.fbq"), &code).targetWritten);
     const auto again = FilesOf(dir);
     EXPECT_NE(files.at("depot.fbq").substr(36, 16), again.at("depot.fbq").substr(36, 16));
+}
+
+// A write step that fails (full disk, failing device) at any point of a
+// sealed save: the target is the old sealed file or the new one, both open
+// with the code, and no temporary is left.
+TEST(SealedSave, AFailureAtAnyStepKeepsAWholeSealedFile) {
+    class Failing : public WriteSteps {
+      public:
+        explicit Failing(int failAt) : failAt_(failAt) {}
+        long Write(int fd, const std::uint8_t* data, std::size_t n) override {
+            if (Fails()) return Refuse(ENOSPC);
+            return WriteSteps::Write(fd, data, std::min<std::size_t>(n, 100));
+        }
+        int Sync(int fd) override { return Fails() ? Refuse(EIO) : WriteSteps::Sync(fd); }
+        int Rename(const char* from, const char* to) override {
+            return Fails() ? Refuse(EIO) : WriteSteps::Rename(from, to);
+        }
+        int steps = 0;
+
+      private:
+        bool Fails() { return ++steps == failAt_; }
+        static int Refuse(int error) {
+            errno = error;
+            return -1;
+        }
+        int failAt_;
+    };
+    const testing::TempDir dir;
+    const CurrencyTable table = CurrencyTable::Defaults();
+    CheapKeys cheap;
+    const SessionCode code = Session("abc");
+    const std::string target = dir.File("depot.fbq");
+    PortfolioFileContent before = Protected(), after = Protected();
+    after.portfolio.header.SetTown("Kiel");
+    ASSERT_TRUE(SavePortfolio(before, table, FileVersion{}, target, &code).targetWritten);
+    const auto old = FilesOf(dir);
+
+    Failing counter(0);
+    {
+        const ScopedWriteSteps steps(counter);
+        ASSERT_TRUE(SavePortfolio(after, table, FileVersion{}, target, &code).targetWritten);
+    }
+    ASSERT_GE(counter.steps, 6);
+    for (int k = 1; k <= counter.steps; ++k) {
+        SCOPED_TRACE("failing step " + std::to_string(k));
+        for (const auto& [name, bytes] : old)
+            ASSERT_TRUE(WriteFileAtomically(dir.File(name),
+                                            std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+        Failing failing(k);
+        bool written = false;
+        {
+            const ScopedWriteSteps steps(failing);
+            written = SavePortfolio(after, table, FileVersion{}, target, &code).targetWritten;
+        }
+        const auto files = FilesOf(dir);
+        EXPECT_EQ(files.size(), 2u) << "a temporary was left";
+        EXPECT_EQ(written, files.at("depot.fbq") != old.at("depot.fbq"));
+        GivenCode given("abc");
+        PortfolioFileContent loaded;
+        ASSERT_TRUE(OpenPortfolio(target, {1, nullptr, &given}, loaded).ok());
+        EXPECT_EQ(loaded.portfolio.header.Town(),
+                  written ? "Kiel" : before.portfolio.header.Town());
+    }
 }
 
 TEST(SealedSave, WithoutACodeAProtectedPortfolioIsNotWrittenAtAll) {
