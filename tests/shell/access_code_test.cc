@@ -359,6 +359,30 @@ TEST_F(ShellTest, AProtectedPortfolioIsSavedSealedUntilItsCodeGoes) {
     EXPECT_EQ(state().data.content.portfolio.positions.Count(), 0);
     EXPECT_TRUE(state().code.empty());
 
+    // A new code replaces the old one at the next save.
+    ExpectMainWindow().Menu(103).Press(21);
+    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);  // at load
+    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);  // the old code
+    host_.ExpectDialog("PASSW").Type(kCode, "Neu1").Press(1);
+    host_.ExpectDialog("PASSW").Type(kCode, "Neu1").Press(1);
+    host_.ExpectMessage(kAccepted);
+    host_.ExpectSaveFile("Datei speichern als...", path);
+    Run({path});
+    EXPECT_EQ(state().code.View(), "Neu1");
+    ExpectMainWindow();
+    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
+    host_.ExpectMessage(kWrongAtLoad);
+    Run({path});
+    ExpectMainWindow().Menu(103).Press(21);
+    host_.ExpectDialog("PASSW").Type(kCode, "Neu1").Press(1);  // at load
+    host_.ExpectDialog("PASSW").Type(kCode, "Neu1").Press(1);  // the old code
+    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
+    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
+    host_.ExpectMessage(kAccepted);
+    host_.ExpectSaveFile("Datei speichern als...", path);
+    Run({path});
+    EXPECT_EQ(state().code.View(), code);
+
     // A new portfolio drops the code.
     ExpectMainWindow().Menu(104);
     host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
