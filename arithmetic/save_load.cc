@@ -1,70 +1,213 @@
 #include "arithmetic/save_load.h"
 
+#include <sodium.h>
+
 #include <filesystem>
 
 #include "arithmetic/access_code.h"
 #include "arithmetic/totals.h"
+#include "data/file_io.h"
 #include "data/portfolio_file.h"
 
 namespace falbrix {
 
+namespace {
+
+// The key of one save: derived once, for the scratch file and the target.
+struct Sealing {
+    SealParameters parameters;
+    SealKey key;
+};
+
+bool PrepareSealing(const SessionCode* code, Sealing& sealing) {
+    if (!code || code->empty()) return false;
+    const auto parameters = FreshSealParameters();
+    if (!parameters) return false;
+    sealing.parameters = *parameters;
+    return DeriveSealKey(code->View(), sealing.parameters, sealing.key);
+}
+
+template <class Bytes>
+void Wipe(Bytes& bytes) {
+    if (!bytes.empty()) sodium_memzero(bytes.data(), bytes.size());
+}
+
+// The plain image exists only in memory, and is wiped once sealed.
+bool WriteSealed(const std::string& path, const FileVersion& version,
+                 const PortfolioFileContent& content, const Sealing& sealing) {
+    std::vector<std::uint8_t> plain = EncodePortfolioFile(version, content);
+    FileBytes sealed;
+    const bool sealedOk = SealImage(plain, sealing.key, sealing.parameters, sealed);
+    Wipe(plain);
+    return sealedOk && WriteFileAtomically(path, sealed);
+}
+
+bool WriteAsStored(const std::string& path, const FileVersion& version,
+                   const PortfolioFileContent& content, const Sealing* sealing) {
+    return sealing ? WriteSealed(path, version, content, *sealing)
+                   : WritePortfolioFile(path, version, content);
+}
+
+}  // namespace
+
 SaveResult SavePortfolio(const PortfolioFileContent& content, const CurrencyTable& currencies,
-                         const FileVersion& version, const std::string& target) {
+                         const FileVersion& version, const std::string& target,
+                         const SessionCode* code) {
     SaveResult result;
+    Sealing sealing;
+    const bool sealed = IsProtected(content.portfolio.header);
+    // A protected portfolio is never written in the clear, not even the scratch file.
+    if (sealed && !PrepareSealing(code, sealing)) return result;
+    const Sealing* how = sealed ? &sealing : nullptr;
+
     const std::filesystem::path scratch =
         std::filesystem::path(target).parent_path() / kScratchFileName;
-    result.scratchWritten = WritePortfolioFile(scratch.string(), version, content);
+    result.scratchWritten = WriteAsStored(scratch.string(), version, content, how);
 
     // The snapshot goes into the copy only. Reading the scratch file back,
     // as a restore, is not needed: memory was never touched.
     PortfolioFileContent copy = content;
     PrepareSave(copy.portfolio, currencies);
-    result.targetWritten = WritePortfolioFile(target, version, copy);
+    result.targetWritten = WriteAsStored(target, version, copy, how);
     return result;
+}
+
+bool WriteStoredPortfolio(const std::string& path, const FileVersion& version,
+                          const PortfolioFileContent& content, const SessionCode* code) {
+    if (!IsProtected(content.portfolio.header)) return WritePortfolioFile(path, version, content);
+    Sealing sealing;
+    return PrepareSealing(code, sealing) && WriteSealed(path, version, content, sealing);
 }
 
 namespace {
 
-// After the read: the code, then the preparation for today.
+void Keep(const OpenRequest& request, std::string_view code, bool asked) {
+    if (!request.keepCode) return;
+    if (asked)
+        request.keepCode->Set(code);
+    else
+        request.keepCode->Clear();
+}
+
+// After the read: the code of a plain protected file, then the preparation
+// for today. `provenCode` is the code that already opened a sealed file.
+// Codes are never moved: a moved-from short string keeps its bytes.
 OpenResult Admit(ReadStatus status, const OpenRequest& request, PortfolioFileContent& fresh,
-                 PortfolioFileContent& loaded) {
+                 PortfolioFileContent& loaded, const std::string* provenCode = nullptr) {
     OpenResult result;
     result.status = std::move(status);
     if (!result.status.ok()) return result;
     const PortfolioHeader& header = fresh.portfolio.header;
-    if (request.codes && IsProtected(header)) {
-        std::string code = request.codes->Code().value_or(std::string(kDefaultAccessCode));
-        const CodeCheck check = CheckAccessCode(code, header.AccessCodeBytes());
-        WipeCode(code);
-        if (check == CodeCheck::Unavailable) {
-            result.outcome = OpenOutcome::kCodeUnavailable;
-            return result;
-        }
-        if (check == CodeCheck::Failed) {
-            result.outcome = OpenOutcome::kWrongCode;
+    const bool ask = !provenCode && request.codes && request.checkPlainCode && IsProtected(header);
+    std::optional<std::string> asked = ask ? request.codes->Code() : std::nullopt;
+    if (ask) {
+        if (!asked) asked = std::string(kDefaultAccessCode);
+        const CodeCheck check = CheckAccessCode(*asked, header.AccessCodeBytes());
+        if (check != CodeCheck::Passed) {
+            WipeCode(*asked);
+            result.outcome = check == CodeCheck::Unavailable ? OpenOutcome::kCodeUnavailable
+                                                             : OpenOutcome::kWrongCode;
             return result;
         }
     }
+    const std::string_view code = provenCode ? std::string_view(*provenCode)
+                                  : asked    ? std::string_view(*asked)
+                                             : std::string_view();
+    Keep(request, code, provenCode || asked);
+    if (asked) WipeCode(*asked);
     if (request.currencies) PrepareLoadedPortfolio(fresh.portfolio, *request.currencies);
     loaded = std::move(fresh);
     result.outcome = OpenOutcome::kOpened;
     return result;
 }
 
+// A sealed file: the code first, then the key, then the plain image, which
+// is wiped once decoded. Nothing of it is read without the right code.
+OpenResult OpenSealed(std::span<const std::uint8_t> image, const OpenRequest& request,
+                      PortfolioFileContent& loaded) {
+    OpenResult result;
+    const auto parameters = ReadSealParameters(image);
+    if (!parameters) {
+        result.status = ReadStatus::Error(ReadStatus::Code::kDamaged,
+                                          "the header of the sealed file is damaged");
+        return result;
+    }
+    std::optional<std::string> code = request.codes ? request.codes->Code() : std::nullopt;
+    if (!code) {
+        result.outcome = OpenOutcome::kWrongCode;
+        return result;
+    }
+    SealKey key;
+    const bool derived = DeriveSealKey(*code, *parameters, key);
+    if (!derived) {
+        WipeCode(*code);
+        result.outcome = OpenOutcome::kCodeUnavailable;
+        return result;
+    }
+    FileBytes plain;
+    switch (UnsealImage(image, key, plain)) {
+        case UnsealOutcome::kOpened:
+            break;
+        case UnsealOutcome::kWrongKey:
+            WipeCode(*code);
+            result.outcome = OpenOutcome::kWrongCode;
+            return result;
+        case UnsealOutcome::kDamaged:
+            WipeCode(*code);
+            result.status =
+                ReadStatus::Error(ReadStatus::Code::kDamaged, "the sealed file is damaged");
+            return result;
+    }
+    PortfolioFileContent fresh;
+    ReadStatus status = DecodePortfolioFile(plain, request.dataVersion, fresh);
+    Wipe(plain);
+    result = Admit(std::move(status), request, fresh, loaded, &*code);
+    WipeCode(*code);
+    return result;
+}
+
+OpenResult OpenImage(std::span<const std::uint8_t> image, const OpenRequest& request,
+                     PortfolioFileContent& loaded) {
+    if (IsSealedImage(image)) return OpenSealed(image, request, loaded);
+    if (image.size() > kMaxPortfolioFileSize) {
+        OpenResult result;
+        result.status =
+            ReadStatus::Error(ReadStatus::Code::kDamaged, "larger than any portfolio file can be");
+        return result;
+    }
+    PortfolioFileContent fresh;
+    ReadStatus status = DecodePortfolioFile(image, request.dataVersion, fresh);
+    return Admit(std::move(status), request, fresh, loaded);
+}
+
 }  // namespace
 
 OpenResult OpenPortfolio(const std::string& path, const OpenRequest& request,
                          PortfolioFileContent& loaded) {
-    PortfolioFileContent fresh;
-    ReadStatus status = ReadPortfolioFile(path, request.dataVersion, fresh);
-    return Admit(std::move(status), request, fresh, loaded);
+    // Bounded by the larger of the two forms; the plain bound is checked
+    // once the form is known.
+    FileBytes image;
+    OpenResult result;
+    switch (ReadWholeFile(path, kMaxSealedFileSize, image)) {
+        case FileReadError::kNone:
+            return OpenImage(image, request, loaded);
+        case FileReadError::kCannotOpen:
+            result.status = ReadStatus::Error(ReadStatus::Code::kCannotOpen, "cannot open " + path);
+            return result;
+        case FileReadError::kTooLarge:
+            result.status = ReadStatus::Error(ReadStatus::Code::kDamaged,
+                                              "larger than any portfolio file can be");
+            return result;
+        case FileReadError::kReadFailed:
+            result.status = ReadStatus::Error(ReadStatus::Code::kCannotOpen, "cannot read " + path);
+            return result;
+    }
+    return result;
 }
 
 OpenResult OpenPortfolioImage(std::span<const std::uint8_t> image, const OpenRequest& request,
                               PortfolioFileContent& loaded) {
-    PortfolioFileContent fresh;
-    ReadStatus status = DecodePortfolioFile(image, request.dataVersion, fresh);
-    return Admit(std::move(status), request, fresh, loaded);
+    return OpenImage(image, request, loaded);
 }
 
 }  // namespace falbrix

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "arithmetic/sealed_file.h"
 #include "data/currency_table.h"
 #include "data/portfolio.h"
 #include "data/stored_objects.h"
@@ -24,8 +25,20 @@ struct SaveResult {
 // then a copy carrying today's reference snapshot (PrepareSave) atomically
 // to `target`. `content` itself is never changed, whatever fails: the
 // program keeps comparing with the references it loaded.
+//
+// A protected portfolio (IsProtected) is written sealed, the scratch file
+// too, with one key derived from `code` under a fresh salt; without a code,
+// or when the key cannot be derived, nothing is written. Any other
+// portfolio is written in the plain form, byte for byte as always.
 SaveResult SavePortfolio(const PortfolioFileContent& content, const CurrencyTable& currencies,
-                         const FileVersion& version, const std::string& target);
+                         const FileVersion& version, const std::string& target,
+                         const SessionCode* code = nullptr);
+
+// Writes `content` as it is, without scratch file or snapshot, in the form
+// a save gives it: sealed with `code` when it is protected, plain otherwise.
+// False when nothing was written.
+bool WriteStoredPortfolio(const std::string& path, const FileVersion& version,
+                          const PortfolioFileContent& content, const SessionCode* code);
 
 // Where the code of a protected portfolio comes from when it is opened:
 // the PASSW dialog of the window, a code file of the command-line tool.
@@ -42,15 +55,24 @@ struct OpenRequest {
     // The table the opened portfolio is prepared with for today; nullptr
     // leaves it as stored (check and dump show the file itself).
     const CurrencyTable* currencies;
-    // nullptr: no code is asked for, as the command-line tool has always
-    // read a file whatever its prompt says.
+    // nullptr: no code is asked for a plain file, as the command-line tool
+    // has always read one whatever its prompt says. A sealed file is always
+    // asked for its code, before anything of it is read; without a source
+    // it is refused as with a wrong code.
     CodeSource* codes = nullptr;
+    // Where the code that opened a sealed or protected file is kept for the
+    // session's saves; cleared when no code was asked. Left alone when the
+    // file did not open.
+    SessionCode* keepCode = nullptr;
+    // false: a plain protected file is read without its code, as the
+    // command-line tool always has (it is in the clear on disk anyway).
+    bool checkPlainCode = true;
 };
 
 enum class OpenOutcome {
     kOpened,
     kUnreadable,       // the file could not be read (status says why)
-    kWrongCode,        // the code given does not match
+    kWrongCode,        // the code given does not match, or none was given
     kCodeUnavailable,  // a hashed code could not be checked
 };
 
@@ -62,7 +84,7 @@ struct OpenResult {
 
 // The one way a portfolio file is opened, by the window, the command-line
 // tool and the fuzz targets: read it into new objects, ask its code when it
-// is protected and a code source is given, then prepare it for today
+// is sealed, or protected and a code source is given, then prepare it for today
 // (PrepareLoadedPortfolio) when a table is given. `loaded` is replaced only when it opened; on any
 // other outcome it stays as it was.
 OpenResult OpenPortfolio(const std::string& path, const OpenRequest& request,

@@ -6,6 +6,7 @@
 
 #include "arithmetic/euro.h"
 #include "arithmetic/save_load.h"
+#include "arithmetic/sealed_file.h"
 #include "arithmetic/totals.h"
 #include "data/clock.h"
 #include "shell/list_lines.h"
@@ -96,6 +97,83 @@ void BM_SaveLargestPortfolio(benchmark::State& state) {
     std::filesystem::remove(dir / kScratchFileName);
 }
 BENCHMARK(BM_SaveLargestPortfolio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The sealed form of the largest portfolio (19.3 MB): the cipher alone,
+// sealing and opening with a derived key, and the Argon2id derivation
+// alone, which every sealed save and load adds once.
+struct LargestSealed {
+    std::vector<std::uint8_t> plain = EncodePortfolioFile(FileVersion{}, Largest());
+    SealParameters parameters = *FreshSealParameters();
+    SealKey key;
+    FileBytes sealed;
+    LargestSealed() {
+        if (!DeriveSealKey("B\xE4r1", parameters, key) ||
+            !SealImage(plain, key, parameters, sealed))
+            std::abort();
+    }
+};
+const LargestSealed& Sealed() {
+    static const LargestSealed sealed;
+    return sealed;
+}
+
+void BM_SealLargestWithKey(benchmark::State& state) {
+    const LargestSealed& s = Sealed();
+    for (auto _ : state) {
+        FileBytes out;
+        if (!SealImage(s.plain, s.key, s.parameters, out)) state.SkipWithError("seal failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.plain.size()));
+}
+BENCHMARK(BM_SealLargestWithKey)->Unit(benchmark::kMillisecond);
+
+void BM_OpenLargestWithKey(benchmark::State& state) {
+    const LargestSealed& s = Sealed();
+    for (auto _ : state) {
+        FileBytes plain;
+        if (UnsealImage(s.sealed, s.key, plain) != UnsealOutcome::kOpened)
+            state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(plain.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.plain.size()));
+}
+BENCHMARK(BM_OpenLargestWithKey)->Unit(benchmark::kMillisecond);
+
+void BM_DeriveSealKey(benchmark::State& state) {
+    const LargestSealed& s = Sealed();
+    for (auto _ : state) {
+        SealKey key;
+        if (!DeriveSealKey("B\xE4r1", s.parameters, key)) state.SkipWithError("derivation failed");
+    }
+}
+BENCHMARK(BM_DeriveSealKey)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The whole sealed save (derivation, scratch copy and target, both sealed)
+// and the whole sealed load, into memory (/dev/shm).
+void BM_SaveAndOpenLargestSealed(benchmark::State& state) {
+    const std::filesystem::path dir("/dev/shm");
+    const std::string target = (dir / "falbrix-bench-sealed.fbq").string();
+    PortfolioFileContent content = Largest();
+    content.portfolio.header.SetAccessPrompt(1);
+    content.portfolio.header.SetAccessCodeBytes("ace");
+    SessionCode code;
+    code.Set("abc");
+    class Given : public CodeSource {
+      public:
+        std::optional<std::string> Code() override { return std::string("abc"); }
+    } given;
+    for (auto _ : state) {
+        if (!SavePortfolio(content, kCurrencies, FileVersion{}, target, &code).targetWritten)
+            state.SkipWithError("save failed");
+        PortfolioFileContent loaded;
+        if (!OpenPortfolio(target, {1, &kCurrencies, &given}, loaded).ok())
+            state.SkipWithError("open failed");
+    }
+    std::filesystem::remove(target);
+    std::filesystem::remove(dir / kScratchFileName);
+}
+BENCHMARK(BM_SaveAndOpenLargestSealed)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The change to the Euro of the largest portfolio and its table, then the
 // save into the temporary directory, as the conversion command will do it.

@@ -6,9 +6,11 @@
 #include <sstream>
 #include <vector>
 
+#include "arithmetic/access_code.h"
 #include "arithmetic/price_import.h"
 #include "arithmetic/rate_import.h"
 #include "arithmetic/save_load.h"
+#include "arithmetic/sealed_file.h"
 #include "arithmetic/totals.h"
 #include "data/clock.h"
 #include "data/currency_table.h"
@@ -72,7 +74,69 @@ std::string CheckWrittenBytes(const PortfolioFileContent& content, const char* w
     return {};
 }
 
+// Argon2id would take a second an input: a cheap mix of code and salt
+// gives the key instead, so the fuzzer spends its time in the reader.
+class CheapDerivation : public KeyDerivation {
+  public:
+    bool Derive(std::span<unsigned char> out, std::string_view code,
+                std::span<const unsigned char> salt, unsigned long long opsLimit,
+                std::size_t memLimit) override {
+        std::uint64_t h = 1469598103934665603ull ^ opsLimit ^ memLimit;
+        const auto mix = [&h](unsigned char b) { h = (h ^ b) * 1099511628211ull; };
+        for (char c : code) mix(static_cast<unsigned char>(c));
+        for (unsigned char b : salt) mix(b);
+        for (unsigned char& b : out) {
+            mix(0x5A);
+            b = static_cast<unsigned char>(h >> 29);
+        }
+        return true;
+    }
+};
+
+class FixedCode : public CodeSource {
+  public:
+    explicit FixedCode(std::string code) : code_(std::move(code)) {}
+    std::optional<std::string> Code() override { return code_; }
+
+  private:
+    std::string code_;
+};
+
 }  // namespace
+
+std::vector<std::uint8_t> SealedForFuzzing(std::span<const std::uint8_t> plain, const char* code) {
+    CheapDerivation cheap;
+    const ScopedKeyDerivation scoped(cheap);
+    const auto parameters = FreshSealParameters();
+    SealKey key;
+    FileBytes sealed;
+    if (!parameters || !DeriveSealKey(code, *parameters, key) ||
+        !SealImage(plain, key, *parameters, sealed))
+        return {};
+    return {sealed.begin(), sealed.end()};
+}
+
+std::string SealedFileTarget(std::span<const std::uint8_t> input) {
+    CheapDerivation cheap;
+    const ScopedKeyDerivation scoped(cheap);
+    FixedCode code(kSealedFuzzCode);
+    PortfolioFileContent content;
+    if (!OpenPortfolioImage(input, {1, nullptr, &code}, content).ok()) return {};
+    if (IsSealedImage(input)) {
+        FixedCode other("B\xC4r1");
+        PortfolioFileContent none;
+        if (OpenPortfolioImage(input, {1, nullptr, &other}, none).outcome !=
+            OpenOutcome::kWrongCode)
+            return "a sealed file is not refused with another code";
+    }
+    const Bytes again = SealedForFuzzing(EncodePortfolioFile(FileVersion{}, content));
+    if (again.empty()) return "an opened portfolio cannot be sealed again";
+    PortfolioFileContent back;
+    const OpenResult r = OpenPortfolioImage(again, {1, nullptr, &code}, back);
+    if (!r.ok()) return "a portfolio sealed again does not open: " + r.status.message;
+    if (!(back == content)) return "a portfolio sealed again opens different";
+    return {};
+}
 
 std::string PortfolioFileTarget(std::span<const std::uint8_t> input) {
     PortfolioFileContent content;

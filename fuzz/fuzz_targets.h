@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace falbrix::fuzz {
 
@@ -34,6 +35,17 @@ std::string RatesFileTarget(std::span<const std::uint8_t> input);
 // books at most one price per good row.
 std::string PriceFileTarget(std::span<const std::uint8_t> input);
 
+// The reader of the sealed form on the keyed path (a cheap derivation in
+// place of Argon2id, the code kSealedFuzzCode): never a crash; an input that
+// opens does not open with another code, and seals again to a file that
+// opens to the same portfolio.
+std::string SealedFileTarget(std::span<const std::uint8_t> input);
+inline constexpr const char* kSealedFuzzCode = "B\xE4r1";
+// The sealed file of a plain image as SealedFileTarget opens it (the seeds
+// of its corpus); empty when it cannot be sealed.
+std::vector<std::uint8_t> SealedForFuzzing(std::span<const std::uint8_t> plain,
+                                           const char* code = kSealedFuzzCode);
+
 struct Target {
     const char* name;  // also the folder of its corpus under fuzz/corpus/
     TargetFunction run;
@@ -42,7 +54,7 @@ struct Target {
 inline constexpr Target kTargets[] = {
     {"portfolio_file", &PortfolioFileTarget}, {"load_path", &LoadPathTarget},
     {"config_files", &ConfigFilesTarget},     {"rates_file", &RatesFileTarget},
-    {"price_file", &PriceFileTarget},
+    {"price_file", &PriceFileTarget},         {"sealed_file", &SealedFileTarget},
 };
 
 }  // namespace falbrix::fuzz

@@ -3,8 +3,9 @@
 # committed corpus.
 #   fuzz/run.sh TARGET [SECONDS]   run TARGET until 10^8 executions or SECONDS (2700)
 #   fuzz/run.sh merge TARGET       minimize the run's corpus into fuzz/corpus/TARGET
-# TARGET is portfolio_file, load_path, config_files, rates_file or price_file. Runs are niced; the
-# working corpus and any crash inputs stay in build-fuzz/.
+# TARGET is portfolio_file, load_path, config_files, rates_file, price_file or
+# sealed_file. Runs are niced; the working corpus and any crash inputs stay in
+# build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +29,7 @@ target=${1:?name a target: portfolio_file, load_path or config_files}
 work=build-fuzz/corpus/$target
 mkdir -p "$work" build-fuzz/seeds build-fuzz/crashes
 python3 fuzz/make_seeds.py build-fuzz/seeds
+build-fuzz/fuzz/falbrix-sealed-seeds build-fuzz/seeds/sealed_file examples/beispiel.fbq
 
 if [ $mode = merge ]; then
   exec nice -n 19 "build-fuzz/fuzz/fuzz_$target" -merge=1 "fuzz/corpus/$target" "$work" \

@@ -21,7 +21,11 @@ void AccessCodeDialog::SetupWindow() {
 
 void AccessCodeDialog::Ok() {
     // The field refuses characters a record cannot hold, so this converts.
-    code_ = Cp1252FromUtf8(Text(kCodeField)).value_or(std::string(kDefaultAccessCode));
+    // The typed text is wiped here and in the field; code_ when the dialog goes.
+    std::string typed = Text(kCodeField);
+    WipeCode(code_);
+    code_ = Cp1252FromUtf8(typed).value_or(std::string(kDefaultAccessCode));
+    WipeCode(typed);
     SetText(kCodeField, "");
     EndDialog(platform::kIdOk);
 }

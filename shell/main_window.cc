@@ -218,6 +218,7 @@ bool MainWindow::DespiteOtherWindow(const std::string& path, const char* verb, F
 
 void MainWindow::ResetPortfolio() {
     state_.data.content = PortfolioFileContent{};
+    state_.code.Clear();
 }
 
 void MainWindow::Load() {
@@ -246,7 +247,8 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
         fileName_ = previousName;
         return;
     }
-    // The code is asked with PASSW, after the file was read.
+    // The code is asked with PASSW: for a sealed file before anything of it
+    // is read, for an old protected one after the read.
     class AskedCode : public CodeSource {
       public:
         explicit AskedCode(MainWindow& window) : window_(window) {}
@@ -260,8 +262,9 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
     // Prepared here, not by the open: a portfolio changed to the Euro on
     // loading must be prepared with its figures already in Euro.
     PortfolioFileContent fresh;
+    SessionCode code;
     const OpenResult opened =
-        OpenPortfolio(path, {state_.data.settings.DataVersion, nullptr, &asked}, fresh);
+        OpenPortfolio(path, {state_.data.settings.DataVersion, nullptr, &asked, &code}, fresh);
     switch (opened.outcome) {
         case OpenOutcome::kOpened:
             break;
@@ -290,6 +293,7 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
     OfferEuroTableOnLoad(fresh);
     PrepareLoadedPortfolio(fresh.portfolio, state_.data.currencies);
     state_.data.content = std::move(fresh);
+    state_.code = std::move(code);
     if (!lock_.Holds(path)) lock_ = std::move(lock);  // none when opened anyway
     fileName_ = path;
     modified_ = converted;  // the file still holds the old currency
@@ -333,7 +337,7 @@ void MainWindow::Save() {
     if (!DespiteOtherWindow(target.string(), "speichern", probe)) return;
     probe.Release();  // the window's own lock is taken on the file the save leaves
     if (!SavePortfolio(state_.data.content, state_.data.currencies, state_.data.fileVersion,
-                       target.string())
+                       target.string(), &state_.code)
              .targetWritten) {
         Message("Achtung, die Datei " + target.string() +
                     " konnte nicht geschrieben werden !!! Die Daten wurden nicht gespeichert.",
@@ -382,8 +386,11 @@ void MainWindow::ChangeAccessCode() {
         return;
     }
     const auto stored = StoredAccessCode(first);
+    // The next save seals with the new code; the default removes it.
+    const bool kept = stored && (first == kDefaultAccessCode || state_.code.Set(first));
     WipeCode(first);
-    if (!stored) return CodeNotSet();
+    if (!kept) return CodeNotSet();
+    if (*stored == kDefaultAccessCode) state_.code.Clear();
     header.SetAccessCodeBytes(*stored);
     Message("Das neue Passwort wurde übernommen.", "Die Passworte stimmen überein.",
             Icon::Information);

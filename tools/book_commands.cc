@@ -77,11 +77,11 @@ int TransactionsBalance(PortfolioFileContent& content) {
     return 0;
 }
 
-int YearEnd(PortfolioFileContent& content, const CurrencyTable& currencies,
-            const std::string& file) {
+int YearEnd(PortfolioFileContent& content, const CurrencyTable& currencies, const std::string& file,
+            const SessionCode& code) {
     if (content.portfolio.positions.Empty()) return CliFail(std::string(kYearEndNoPositions));
     YearEndReset(content.portfolio, currencies);
-    if (!SavePortfolio(content, currencies, FileVersion{}, file).targetWritten)
+    if (!SavePortfolio(content, currencies, FileVersion{}, file, &code).targetWritten)
         return CliFail("cannot write " + file);
     std::cout << YearEndDoneMessage(content.portfolio.header.Capital()) << "\n";
     return 0;
@@ -112,7 +112,10 @@ int RunBook(Book command, const CliOptions& options) {
         if (const auto refusal = LockForWriting(options.file, lock)) return CliFail(*refusal);
 
     PortfolioFileContent content;
-    if (const auto failure = LoadForCli(options, currencies, content)) return CliFail(*failure);
+    SessionCode code;  // year-end saves: a protected portfolio is sealed with its code
+    if (const auto failure =
+            LoadForCli(options, currencies, content, command == Book::kYearEnd ? &code : nullptr))
+        return CliFail(*failure);
 
     switch (command) {
         case Book::kList:
@@ -126,7 +129,7 @@ int RunBook(Book command, const CliOptions& options) {
         case Book::kYearEnd:
             break;
     }
-    return YearEnd(content, currencies, options.file);
+    return YearEnd(content, currencies, options.file, code);
 }
 
 const CliArguments kBookArguments{{"--view"}};

@@ -7,6 +7,7 @@
 #include "arithmetic/save_load.h"
 #include "data/clock.h"
 #include "data/startup.h"
+#include "tools/cli_code.h"
 
 namespace falbrix {
 
@@ -51,7 +52,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool isOwn = std::find(own.begin(), own.end(), a) != own.end();
-        const bool takesValue = isOwn || a == "--today" || a == "--currencies";
+        const bool takesValue =
+            isOwn || a == "--today" || a == "--currencies" || a == "--code-file";
         if (takesValue && i + 1 == args.size()) {
             error = a + " needs a value";
             return std::nullopt;
@@ -62,6 +64,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
             o.today = args[++i];
         } else if (a == "--currencies") {
             o.currencies = args[++i];
+        } else if (a == "--code-file") {
+            o.codeFile = args[++i];
         } else if (a.starts_with("--") || (!o.file.empty() && o.operands.size() == operands)) {
             error = "unexpected argument " + a;
             return std::nullopt;
@@ -79,14 +83,11 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
 }
 
 std::optional<std::string> LoadForCli(const CliOptions& options, CurrencyTable& currencies,
-                                      PortfolioFileContent& content) {
+                                      PortfolioFileContent& content, SessionCode* keep) {
     if (auto failure = ApplyToday(options)) return failure;
     if (!LoadCurrencies(options, currencies))
         return "cannot read the currency table " + *options.currencies;
-    const ReadStatus status =
-        OpenPortfolio(options.file, {FileVersion{}.version, &currencies, nullptr}, content).status;
-    if (!status.ok()) return options.file + ": " + status.message;
-    return std::nullopt;
+    return OpenForCli(options, &currencies, content, keep);
 }
 
 }  // namespace falbrix

@@ -11,12 +11,17 @@
 #include "data/portfolio.h"
 
 namespace falbrix {
+class SessionCode;
+}
+
+namespace falbrix {
 
 struct CliOptions {
     std::string file;
     std::vector<std::string> operands;  // the names after FILE, for commands that take more
     std::optional<std::string> today;
     std::optional<std::string> currencies;
+    std::optional<std::string> codeFile;     // --code-file: the code of a sealed FILE
     std::map<std::string, std::string> own;  // the command's own options, by name
 
     // The value of one of the command's own options, when it was given.
@@ -36,9 +41,11 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
 
 // Fixes today's date, reads the currency table (the named file, else
 // Waehrung.W10 here when readable, else the built-in table) and loads FILE
-// as the program does. An error message, or nullopt.
+// as the program does, a sealed one with its code (OpenForCli). A command
+// that saves FILE again passes `keep`, which then holds the code a
+// protected portfolio is sealed with. An error message, or nullopt.
 std::optional<std::string> LoadForCli(const CliOptions& options, CurrencyTable& currencies,
-                                      PortfolioFileContent& content);
+                                      PortfolioFileContent& content, SessionCode* keep = nullptr);
 
 // Fixes the program clock to the date of --today, when it is given. An
 // error message, or nullopt.

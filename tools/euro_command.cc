@@ -84,7 +84,9 @@ int Euro(const CliOptions& options) {
 
     CurrencyTable currencies;
     PortfolioFileContent content;
-    if (const auto failure = LoadForCli(options, currencies, content)) return CliFail(*failure);
+    SessionCode code;
+    if (const auto failure = LoadForCli(options, currencies, content, &code))
+        return CliFail(*failure);
 
     const std::string home = content.portfolio.header.TradeCurrency();
     if (IsEuro(home)) return CliFail(options.file + " is already in EUR; nothing was written");
@@ -98,7 +100,7 @@ int Euro(const CliOptions& options) {
     const bool tableConverted = ConvertCurrencyTableToEuro(currencies, *c, home);
 
     // The portfolio first: when its save fails, neither file has changed.
-    if (!SavePortfolio(content, currencies, FileVersion{}, *out).targetWritten)
+    if (!SavePortfolio(content, currencies, FileVersion{}, *out, &code).targetWritten)
         return CliFail("cannot write " + *out + "; " + options.file + " is unchanged");
     std::cout << options.file << " converted at " << RateText(*c) << " " << home
               << " per EUR, written to " << *out << "\n";

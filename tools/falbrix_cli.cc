@@ -21,6 +21,7 @@
 #include "tools/price_command.h"
 #include "tools/rates_command.h"
 #include "tools/report_command.h"
+#include "tools/seal_command.h"
 #include "tools/view_commands.h"
 
 namespace falbrix {
@@ -45,6 +46,8 @@ const CliCommand* const kCommands[] = {
     &kExportCommand,
     &kChartCommand,
     &kPlayCommand,
+    &kSealCommand,
+    &kUnsealCommand,
 };
 
 void WriteUsage(std::ostream& out) {
@@ -76,9 +79,17 @@ int Run(const std::vector<std::string>& args) {
     const CliArguments& takes = command->arguments;
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (takes.fileOnly) {
-        if (rest.size() != 1) return Usage();
+        // FILE, and the code of a sealed one.
         CliOptions options;
-        options.file = rest[0];
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            if (rest[i] == "--code-file" && i + 1 < rest.size() && !options.codeFile)
+                options.codeFile = rest[++i];
+            else if (options.file.empty() && !rest[i].starts_with("--"))
+                options.file = rest[i];
+            else
+                return Usage();
+        }
+        if (options.file.empty()) return Usage();
         return command->run(options);
     }
     std::string error;

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "arithmetic/save_load.h"
+#include "arithmetic/sealed_file.h"
 #include "data/currency_table.h"
 #include "data/file_io.h"
 #include "data/portfolio_file.h"
+#include "tools/cli_code.h"
 #include "tools/json_dump.h"
 
 namespace falbrix {
@@ -23,9 +25,7 @@ int New(const CliOptions& o) {
 
 int Check(const CliOptions& o) {
     PortfolioFileContent content;
-    const ReadStatus status =
-        OpenPortfolio(o.file, {FileVersion{}.version, nullptr, nullptr}, content).status;
-    if (!status.ok()) return CliFail(o.file + ": " + status.message);
+    if (const auto failure = OpenForCli(o, nullptr, content)) return CliFail(*failure);
     std::cout << "ok\n";
     return 0;
 }
@@ -34,15 +34,16 @@ int Dump(const CliOptions& o) {
     const std::string& path = o.file;
     // The first type number tells which kind of file this is.
     std::vector<std::uint8_t> head;
-    if (!ReadFilePrefix(path, 2, head)) return CliFail("cannot open " + path);
+    if (!ReadFilePrefix(path, kSealedMagic.size(), head)) return CliFail("cannot open " + path);
     if (head.size() < 2) return CliFail(path + ": too short for any Falbrix file");
-    const auto type = static_cast<StoredType>(static_cast<std::int16_t>(head[0] | (head[1] << 8)));
+    const auto type =
+        IsSealedImage(head)
+            ? StoredType::kFileVersion
+            : static_cast<StoredType>(static_cast<std::int16_t>(head[0] | (head[1] << 8)));
     switch (type) {
         case StoredType::kFileVersion: {
             PortfolioFileContent content;
-            const ReadStatus status =
-                OpenPortfolio(path, {FileVersion{}.version, nullptr, nullptr}, content).status;
-            if (!status.ok()) return CliFail(path + ": " + status.message);
+            if (const auto failure = OpenForCli(o, nullptr, content)) return CliFail(*failure);
             std::cout << PortfolioFileJson(FileVersion{}, content).dump(2) << "\n";
             return 0;
         }
@@ -70,10 +71,14 @@ const CliArguments kFileOnly{{}, 0, "", true};
 }  // namespace
 
 const CliCommand kNewCommand{"new", "new FILE      write a new empty portfolio\n", kFileOnly, New};
-const CliCommand kCheckCommand{"check", "check FILE    test whether FILE is a readable portfolio\n",
+const CliCommand kCheckCommand{"check",
+                               "check FILE [--code-file F]\n"
+                               "              test whether FILE is a readable portfolio\n",
                                kFileOnly, Check};
 const CliCommand kDumpCommand{
-    "dump", "dump FILE     print a portfolio, currency or settings file as JSON\n", kFileOnly,
-    Dump};
+    "dump",
+    "dump FILE [--code-file F]\n"
+    "              print a portfolio, currency or settings file as JSON\n",
+    kFileOnly, Dump};
 
 }  // namespace falbrix

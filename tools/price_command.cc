@@ -24,14 +24,16 @@ int ImportPricesRun(const CliOptions& options) {
 
     CurrencyTable currencies;
     PortfolioFileContent content;
-    if (const auto failure = LoadForCli(options, currencies, content)) return CliFail(*failure);
+    SessionCode code;
+    if (const auto failure = LoadForCli(options, currencies, content, out ? &code : nullptr))
+        return CliFail(*failure);
 
     const PriceFile file = ReadPriceFile(options.operands.at(0));
     const PriceImportSummary summary = ImportPrices(file, content, currencies);
     for (const std::string& line : PriceImportText(summary)) std::cerr << line << "\n";
     if (summary.fileError != PriceFileError::kNone) return 1;
 
-    if (out && !SavePortfolio(content, currencies, FileVersion{}, *out).targetWritten)
+    if (out && !SavePortfolio(content, currencies, FileVersion{}, *out, &code).targetWritten)
         return CliFail("cannot write " + *out + "; " + options.file + " is unchanged");
     return 0;
 }

@@ -6,10 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "arithmetic/access_code.h"
 #include "arithmetic/euro.h"
+#include "arithmetic/save_load.h"
 #include "data/currency_table.h"
 #include "data/portfolio_file.h"
 #include "data/real48.h"
+#include "support/cheap_derivation.h"
 #include "support/child_process.h"
 #include "support/run_tool.h"
 
@@ -639,6 +642,43 @@ TEST_F(PlayTest, TheChartsAsPicturesAndOnPaper) {
     const auto ink = std::count_if(pixels.begin(), pixels.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 200; });
     EXPECT_GT(ink * 50, static_cast<long>(pixels.size())) << ink << " of " << pixels.size();
+}
+
+// A sealed portfolio in play: PASSW opens before anything is read and is
+// answered like any dialog; --save seals OUT with the code typed there.
+TEST_F(PlayTest, ASealedPortfolioAsksItsCodeAndIsSavedSealed) {
+    const std::string code = "B\xE4r1";  // cp1252, as the field gives it
+    PortfolioFileContent content;
+    content.portfolio.header.SetLastName("Mustermann");
+    content.portfolio.header.SetAccessPrompt(1);
+    content.portfolio.header.SetAccessCodeBytes(LegacyTransform(code));
+    const SessionCode session = Session(code);
+    ASSERT_TRUE(WriteStoredPortfolio(dir_.File("geheim.fbq"), FileVersion{}, content, &session));
+
+    const auto play = [&](const char* typed, const char* after, const char* save) {
+        std::ofstream(dir_.File("script.json"))
+            << R"([{"dialog": "PASSW", "do": [{"type": [5200, ")" << typed
+            << R"("]}, {"press": 1}]})" << after << "]";
+        return RunTool(FALBRIX_CLI, dir_,
+                       std::string("play geheim.fbq script.json --today 16.12.26 ") + save);
+    };
+    ToolResult r = play("Bär2",
+                        R"(, {"message": "ok", "text": )"
+                        R"("Der eingegebene Code war falsch !!! Das Depot wurde nicht geladen."})",
+                        "");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+
+    r = play("Bär1", "", "--save out.fbq");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "dialog PASSW\n");
+    const std::string saved = Slurp(dir_.File("out.fbq"));
+    EXPECT_TRUE(IsSealedImage(std::vector<std::uint8_t>(saved.begin(), saved.end())));
+    EXPECT_EQ(saved.find("Mustermann"), std::string::npos);
+    EXPECT_EQ(Slurp(dir_.File("Srctch.dat")).find("Mustermann"), std::string::npos);
+    GivenCode given(code);
+    PortfolioFileContent opened;
+    ASSERT_TRUE(OpenPortfolio(dir_.File("out.fbq"), {1, nullptr, &given}, opened).ok());
+    EXPECT_EQ(opened.portfolio.header.LastName(), "Mustermann");
 }
 
 }  // namespace

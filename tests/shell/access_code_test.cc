@@ -1,6 +1,14 @@
 #include "shell/access_code.h"
 
+#include <filesystem>
+
+#include "arithmetic/save_load.h"
+#include "arithmetic/totals.h"
+#include "data/file_io.h"
+#include "data/portfolio_file.h"
+#include "dialogs/options_dialog.h"
 #include "shell_fixture.h"
+#include "support/cheap_derivation.h"
 
 namespace falbrix::testing {
 namespace {
@@ -301,6 +309,118 @@ TEST_F(ShellTest, ACodeThatCannotBeHashedIsNeitherSetNorPassed) {
     Run({first});
     EXPECT_EQ(state().data.content.portfolio.positions.Count(), 3);
     EXPECT_EQ(window().FileName(), first);
+}
+
+// Every file in the test folder that holds the title, by name.
+std::vector<std::string> FilesHolding(const TempDir& dir, const std::string& title) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        FileBytes bytes;
+        ReadWholeFile(entry.path().string(), kMaxSealedFileSize, bytes);
+        if (std::string(bytes.begin(), bytes.end()).find(title) != std::string::npos)
+            found.push_back(entry.path().filename().string());
+    }
+    return found;
+}
+
+bool SealedOnDisk(const std::string& path) {
+    FileBytes bytes;
+    ReadWholeFile(path, kMaxSealedFileSize, bytes);
+    return IsSealedImage(bytes);
+}
+
+// A code set in the window seals the file at the save, the scratch copy
+// too; removing the code or switching the prompt off writes the plain form
+// again. The session's code follows the portfolio in memory.
+TEST_F(ShellTest, AProtectedPortfolioIsSavedSealedUntilItsCodeGoes) {
+    CheapKeys cheap;                     // Argon2id at every save and load would take seconds
+    const std::string code = "B\xE4r1";  // "Bär1" as the field gives it
+    const std::string path = WriteDepot("depot.fbq", Protected("qomzu"));
+    ExpectMainWindow().Menu(103).Press(21);
+    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
+    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
+    host_.ExpectMessage(kAccepted);
+    host_.ExpectSaveFile("Datei speichern als...", path);
+    Run({path});
+    EXPECT_EQ(state().code.View(), code);
+    EXPECT_TRUE(SealedOnDisk(path));
+    EXPECT_TRUE(SealedOnDisk(dir_.File(kScratchFileName)));
+    EXPECT_EQ(FilesHolding(dir_, "Siemens"), std::vector<std::string>{});
+
+    // Opened with its code, whatever the prompt inside; a wrong one keeps
+    // nothing, not even the code.
+    ExpectMainWindow();
+    host_.ExpectDialog("PASSW")
+        .Check(Prompts("Bitte geben Sie das Passwort ein."))
+        .Type(kCode, "Bär2")
+        .Press(1);
+    host_.ExpectMessage(kWrongAtLoad);
+    Run({path});
+    EXPECT_EQ(state().data.content.portfolio.positions.Count(), 0);
+    EXPECT_TRUE(state().code.empty());
+
+    // A new code replaces the old one at the next save.
+    ExpectMainWindow().Menu(103).Press(21);
+    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);  // at load
+    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);  // the old code
+    host_.ExpectDialog("PASSW").Type(kCode, "Neu1").Press(1);
+    host_.ExpectDialog("PASSW").Type(kCode, "Neu1").Press(1);
+    host_.ExpectMessage(kAccepted);
+    host_.ExpectSaveFile("Datei speichern als...", path);
+    Run({path});
+    EXPECT_EQ(state().code.View(), "Neu1");
+    ExpectMainWindow();
+    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
+    host_.ExpectMessage(kWrongAtLoad);
+    Run({path});
+    ExpectMainWindow().Menu(103).Press(21);
+    host_.ExpectDialog("PASSW").Type(kCode, "Neu1").Press(1);  // at load
+    host_.ExpectDialog("PASSW").Type(kCode, "Neu1").Press(1);  // the old code
+    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
+    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
+    host_.ExpectMessage(kAccepted);
+    host_.ExpectSaveFile("Datei speichern als...", path);
+    Run({path});
+    EXPECT_EQ(state().code.View(), code);
+
+    // A new portfolio drops the code.
+    ExpectMainWindow().Menu(104);
+    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
+    host_.ExpectMessage(
+        Information("Es wurde soeben ein neues Depot angelegt.", "Depot neu anlegen"));
+    Run({path});
+    EXPECT_TRUE(state().code.empty());
+
+    // The code removed: the plain form, byte for byte what it was before sealing.
+    ExpectMainWindow().Menu(103).Press(21);
+    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);  // at load
+    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);  // the old code
+    host_.ExpectDialog("PASSW").Type(kCode, "qomzu").Press(1);
+    host_.ExpectDialog("PASSW").Type(kCode, "qomzu").Press(1);
+    host_.ExpectMessage(kAccepted);
+    host_.ExpectSaveFile("Datei speichern als...", path);
+    Run({path});
+    EXPECT_EQ(state().data.content.portfolio.positions.Count(), 1);
+    EXPECT_TRUE(state().code.empty());
+    EXPECT_FALSE(SealedOnDisk(path));
+    FileBytes plain;
+    ReadWholeFile(path, kMaxSealedFileSize, plain);
+    PortfolioFileContent prepared = state().data.content;
+    PrepareSave(prepared.portfolio, state().data.currencies);
+    const std::vector<std::uint8_t> expected = EncodePortfolioFile(FileVersion{}, prepared);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), expected.begin(), expected.end()));
+
+    // The prompt switched off: the plain form too.
+    PortfolioFileContent sealed = Protected(LegacyTransform(code));
+    const SessionCode session = Session(code);
+    ASSERT_TRUE(WriteStoredPortfolio(path, FileVersion{}, sealed, &session));
+    ExpectMainWindow().Menu(502).Press(21);
+    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
+    host_.ExpectDialog("OPTIONEN").Press(dialogs::options::kPromptOff).Press(1);
+    host_.ExpectSaveFile("Datei speichern als...", path);
+    Run({path});
+    EXPECT_FALSE(SealedOnDisk(path));
+    EXPECT_FALSE(SealedOnDisk(dir_.File(kScratchFileName)));
 }
 
 }  // namespace

@@ -1,0 +1,208 @@
+#include "arithmetic/sealed_file.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "arithmetic/access_code.h"
+
+namespace falbrix {
+
+namespace {
+
+constexpr std::size_t kVersionAt = 16;
+constexpr std::size_t kAlgorithmAt = 18;
+constexpr std::size_t kOpsAt = 20;
+constexpr std::size_t kMemAt = 28;
+constexpr std::size_t kSaltAt = 36;
+constexpr std::size_t kNonceAt = kSaltAt + kSealSaltBytes;
+constexpr std::size_t kCheckAt = kNonceAt + kSealNonceBytes;
+static_assert(kCheckAt + kSealCheckBytes == kSealedHeaderSize);
+static_assert(kSealNonceBytes == crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+static_assert(kSealTagBytes == crypto_aead_xchacha20poly1305_ietf_ABYTES);
+static_assert(kSealSaltBytes == crypto_pwhash_SALTBYTES);
+static_assert(SealKey::kKeyBytes == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
+static_assert(SealKey::kKeyBytes == crypto_kdf_KEYBYTES);
+
+// The subkeys of the derived key: one encrypts, one is shown in the header
+// so that a wrong code tells itself apart from a damaged file.
+constexpr char kSubkeyContext[crypto_kdf_CONTEXTBYTES] = {'F', 'b', 'x', 'S', 'e', 'a', 'l', '1'};
+constexpr std::uint64_t kCipherSubkey = 1;
+constexpr std::uint64_t kCheckSubkey = 2;
+
+std::uint64_t Read64(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+std::uint16_t Read16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+void Write64(std::uint8_t* p, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void Write16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v & 0xFF);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+bool Within(const SealCosts& c) {
+    const SealCosts low = MinSealCosts(), high = MaxSealCosts();
+    return c.opsLimit >= low.opsLimit && c.opsLimit <= high.opsLimit &&
+           c.memLimit >= low.memLimit && c.memLimit <= high.memLimit;
+}
+
+}  // namespace
+
+SealCosts DefaultSealCosts() {
+    return {crypto_pwhash_OPSLIMIT_MODERATE, crypto_pwhash_MEMLIMIT_MODERATE};
+}
+
+SealCosts MinSealCosts() {
+    return DefaultSealCosts();
+}
+
+SealCosts MaxSealCosts() {
+    return {4ull * crypto_pwhash_OPSLIMIT_SENSITIVE, 4ull * crypto_pwhash_MEMLIMIT_SENSITIVE};
+}
+
+bool IsSealedImage(std::span<const std::uint8_t> image) {
+    return image.size() >= kSealedMagic.size() &&
+           std::equal(kSealedMagic.begin(), kSealedMagic.end(), image.begin());
+}
+
+std::optional<SealParameters> ReadSealParameters(std::span<const std::uint8_t> image) {
+    if (!IsSealedImage(image) || image.size() < kSealedHeaderSize) return std::nullopt;
+    const std::uint8_t* h = image.data();
+    if (Read16(h + kVersionAt) != kSealedFormatVersion ||
+        Read16(h + kAlgorithmAt) != crypto_pwhash_ALG_ARGON2ID13)
+        return std::nullopt;
+    SealParameters p;
+    p.costs = {Read64(h + kOpsAt), Read64(h + kMemAt)};
+    if (!Within(p.costs)) return std::nullopt;
+    std::copy_n(h + kSaltAt, kSealSaltBytes, p.salt.begin());
+    return p;
+}
+
+std::optional<SealParameters> FreshSealParameters() {
+    SealParameters p;
+    p.costs = DefaultSealCosts();
+    if (!CurrentRandomSource().Fill(p.salt)) return std::nullopt;
+    return p;
+}
+
+SealKey::SealKey() = default;
+
+SealKey::~SealKey() {
+    if (bytes_) sodium_free(bytes_);
+}
+
+bool SealKey::FromDerived(std::span<const std::uint8_t, kKeyBytes> derived) {
+    if (sodium_init() < 0) return false;
+    if (!bytes_) bytes_ = static_cast<std::uint8_t*>(sodium_malloc(kKeyBytes + kSealCheckBytes));
+    if (!bytes_) return false;
+    crypto_kdf_derive_from_key(bytes_, kKeyBytes, kCipherSubkey, kSubkeyContext, derived.data());
+    crypto_kdf_derive_from_key(bytes_ + kKeyBytes, kSealCheckBytes, kCheckSubkey, kSubkeyContext,
+                               derived.data());
+    ready_ = true;
+    return true;
+}
+
+bool DeriveSealKey(std::string_view code, const SealParameters& parameters, SealKey& key) {
+    if (!Within(parameters.costs) || sodium_init() < 0) return false;
+    auto* derived = static_cast<std::uint8_t*>(sodium_malloc(SealKey::kKeyBytes));
+    if (!derived) return false;
+    const bool ok =
+        CurrentKeyDerivation().Derive({derived, SealKey::kKeyBytes}, code, parameters.salt,
+                                      parameters.costs.opsLimit,
+                                      static_cast<std::size_t>(parameters.costs.memLimit)) &&
+        key.FromDerived(
+            std::span<const std::uint8_t, SealKey::kKeyBytes>(derived, SealKey::kKeyBytes));
+    sodium_free(derived);  // wipes it
+    return ok;
+}
+
+bool SealImage(std::span<const std::uint8_t> plain, const SealKey& key,
+               const SealParameters& parameters, FileBytes& sealed) {
+    sealed.clear();
+    if (key.empty() || plain.size() > kMaxPortfolioFileSize || !Within(parameters.costs))
+        return false;
+    std::array<std::uint8_t, kSealedHeaderSize> header{};
+    std::copy(kSealedMagic.begin(), kSealedMagic.end(), header.begin());
+    Write16(header.data() + kVersionAt, kSealedFormatVersion);
+    Write16(header.data() + kAlgorithmAt, crypto_pwhash_ALG_ARGON2ID13);
+    Write64(header.data() + kOpsAt, parameters.costs.opsLimit);
+    Write64(header.data() + kMemAt, parameters.costs.memLimit);
+    std::copy(parameters.salt.begin(), parameters.salt.end(), header.begin() + kSaltAt);
+    if (!CurrentRandomSource().Fill({header.data() + kNonceAt, kSealNonceBytes})) return false;
+    std::copy_n(key.check(), kSealCheckBytes, header.begin() + kCheckAt);
+
+    sealed.resize(kSealedHeaderSize + plain.size() + kSealTagBytes);
+    std::copy(header.begin(), header.end(), sealed.begin());
+    unsigned long long written = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        sealed.data() + kSealedHeaderSize, &written, plain.data(), plain.size(), header.data(),
+        header.size(), nullptr, header.data() + kNonceAt, key.cipherKey());
+    sealed.resize(kSealedHeaderSize + static_cast<std::size_t>(written));
+    return true;
+}
+
+UnsealOutcome UnsealImage(std::span<const std::uint8_t> sealed, const SealKey& key,
+                          FileBytes& plain) {
+    if (key.empty() || sealed.size() < kMinSealedFileSize || sealed.size() > kMaxSealedFileSize ||
+        !ReadSealParameters(sealed))
+        return UnsealOutcome::kDamaged;
+    if (sodium_memcmp(sealed.data() + kCheckAt, key.check(), kSealCheckBytes) != 0)
+        return UnsealOutcome::kWrongKey;
+    const std::span<const std::uint8_t> header = sealed.first(kSealedHeaderSize);
+    const std::span<const std::uint8_t> body = sealed.subspan(kSealedHeaderSize);
+    FileBytes out(body.size() - kSealTagBytes);
+    unsigned long long length = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(out.data(), &length, nullptr, body.data(),
+                                                   body.size(), header.data(), header.size(),
+                                                   header.data() + kNonceAt, key.cipherKey()) != 0)
+        return UnsealOutcome::kDamaged;
+    plain = std::move(out);
+    return UnsealOutcome::kOpened;
+}
+
+SessionCode::~SessionCode() {
+    Clear();
+}
+
+SessionCode::SessionCode(SessionCode&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+SessionCode& SessionCode::operator=(SessionCode&& other) noexcept {
+    if (this != &other) {
+        Clear();
+        bytes_ = std::exchange(other.bytes_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+bool SessionCode::Set(std::string_view code) {
+    Clear();
+    if (sodium_init() < 0) return false;
+    // One byte more, so that an empty code is still a code.
+    bytes_ = static_cast<char*>(sodium_malloc(code.size() + 1));
+    if (!bytes_) return false;
+    std::memcpy(bytes_, code.data(), code.size());
+    size_ = code.size();
+    return true;
+}
+
+void SessionCode::Clear() {
+    if (bytes_) sodium_free(bytes_);  // wipes it
+    bytes_ = nullptr;
+    size_ = 0;
+}
+
+std::string_view SessionCode::View() const {
+    return bytes_ ? std::string_view(bytes_, size_) : std::string_view();
+}
+
+}  // namespace falbrix

@@ -1,0 +1,164 @@
+// falbrix-cli on sealed portfolios: the code from --code-file, the refusals
+// without it or with a wrong one, and seal and unseal. The tool derives its
+// keys with the real Argon2id, so each open of a sealed file here takes
+// about a second: the cases are few and grouped.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "arithmetic/access_code.h"
+#include "arithmetic/save_load.h"
+#include "cli_sample.h"
+#include "data/portfolio_file.h"
+#include "support/cheap_derivation.h"
+#include "support/run_tool.h"
+
+namespace falbrix {
+namespace {
+
+using testing::GivenCode;
+using testing::RunCli;
+using testing::Session;
+using testing::Slurp;
+
+// "Bär€1": UTF-8 in a code file, cp1252 in the window.
+const std::string kCodeUtf8 =
+    "B\xC3\xA4r\xE2\x82\xAC"
+    "1";
+const std::string kCodeCp1252 =
+    "B\xE4r\x80"
+    "1";
+
+struct SealCommands : ::testing::Test {
+    SealCommands() {
+        EXPECT_TRUE(WritePortfolioFile(file, FileVersion{}, testing::CliSample()));
+        Write("code.txt", kCodeUtf8 + "\n");
+        Write("wrong.txt",
+              "B\xC3\xA4r\xE2\x82\xAC"
+              "2\n");
+    }
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir.File(name), std::ios::binary) << text;
+    }
+    // Standard input is never a terminal here: no prompt can wait.
+    testing::ToolResult Run(const std::string& args) const {
+        return RunCli(dir, args + " </dev/null");
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(dir.File(name)); }
+
+    testing::TempDir dir;
+    const std::string file = dir.File("depot.fbq");
+};
+
+TEST_F(SealCommands, ASealedFileIsReadWithItsCodeOnly) {
+    testing::ToolResult r = Run("seal depot.fbq --code-file code.txt --out sealed.fbq");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string sealed = Slurp(dir.File("sealed.fbq"));
+    ASSERT_TRUE(IsSealedImage(std::vector<std::uint8_t>(sealed.begin(), sealed.end())));
+    EXPECT_EQ(sealed.find("Siemens"), std::string::npos);
+    EXPECT_FALSE(Exists(kScratchFileName));  // seal writes OUT alone
+
+    // Without a code: refused before anything is read or written.
+    const std::string required =
+        "falbrix-cli: sealed.fbq ist geschützt: Zugangscode erforderlich (--code-file)\n";
+    for (const std::string args :
+         {"check sealed.fbq", "dump sealed.fbq", "list sealed.fbq --view 0", "balance sealed.fbq",
+          "report sealed.fbq --kind depot", "euro sealed.fbq --out euro.fbq", "year-end sealed.fbq",
+          "unseal sealed.fbq --out plain.fbq"}) {
+        SCOPED_TRACE(args);
+        r = Run(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, required);
+    }
+    // A wrong code: refused, nothing written.
+    for (const std::string args : {"dump sealed.fbq --code-file wrong.txt",
+                                   "euro sealed.fbq --out euro.fbq --code-file wrong.txt"}) {
+        SCOPED_TRACE(args);
+        r = Run(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Der eingegebene Code war falsch"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(Exists("euro.fbq"));
+    EXPECT_FALSE(Exists("plain.fbq"));
+    EXPECT_EQ(Slurp(dir.File("sealed.fbq")), sealed);
+
+    r = Run("dump sealed.fbq --code-file code.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Siemens"), std::string::npos);
+
+    // The window takes the code as cp1252 and finds the prompt on and the
+    // code's hashed form in the header.
+    GivenCode typed(kCodeCp1252);
+    PortfolioFileContent opened;
+    ASSERT_TRUE(OpenPortfolio(dir.File("sealed.fbq"), {1, nullptr, &typed}, opened).ok());
+    EXPECT_TRUE(IsProtected(opened.portfolio.header));
+    EXPECT_TRUE(AccessCodeMatches(kCodeCp1252, opened.portfolio.header.AccessCodeBytes()));
+
+    // Unsealed: the original file, byte for byte, readable without a code.
+    r = Run("unseal sealed.fbq --code-file code.txt --out plain.fbq");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Slurp(dir.File("plain.fbq")), Slurp(file));
+    EXPECT_EQ(Run("check plain.fbq").exitCode, 0);
+}
+
+// A code typed in the window opens from a code file: cut after ten
+// characters as the field cuts it, converted to cp1252; a character without
+// a cp1252 form is refused.
+TEST_F(SealCommands, ACodeFileIsTakenAsTheWindowTakesATypedCode) {
+    PortfolioFileContent content = testing::CliSample();
+    content.portfolio.header.SetAccessPrompt(1);
+    content.portfolio.header.SetAccessCodeBytes(
+        LegacyTransform("\xE4\xF6\xFC"
+                        "0123456"));
+    const SessionCode code = Session(
+        "\xE4\xF6\xFC"
+        "0123456");
+    ASSERT_TRUE(WriteStoredPortfolio(dir.File("fenster.fbq"), FileVersion{}, content, &code));
+
+    Write("long.txt",
+          "\xC3\xA4\xC3\xB6\xC3\xBC"
+          "0123456789\r\nzweite Zeile\n");
+    testing::ToolResult r = Run("check fenster.fbq --code-file long.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "ok\n");
+
+    Write("polish.txt", "\xC5\x82\n");  // U+0142 has no cp1252 form
+    r = Run("check fenster.fbq --code-file polish.txt");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    r = Run("check fenster.fbq --code-file missing.txt");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("missing.txt"), std::string::npos);
+}
+
+// An old protected file is in the clear anyway and reads as before; a
+// command that saves it needs its code, and seals it.
+TEST_F(SealCommands, AnOldProtectedFileIsSealedWhenACommandSavesIt) {
+    PortfolioFileContent content = testing::CliSample();
+    content.portfolio.header.SetAccessPrompt(1);
+    content.portfolio.header.SetAccessCodeBytes(LegacyTransform(kCodeCp1252));
+    ASSERT_TRUE(WritePortfolioFile(file, FileVersion{}, content));
+    const std::string before = Slurp(file);
+
+    EXPECT_EQ(Run("check depot.fbq").exitCode, 0);
+    testing::ToolResult r = Run("year-end depot.fbq");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "falbrix-cli: depot.fbq ist geschützt: Zugangscode erforderlich (--code-file)\n");
+    r = Run("year-end depot.fbq --code-file wrong.txt");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Slurp(file), before);
+
+    r = Run("year-end depot.fbq --code-file code.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string after = Slurp(file);
+    EXPECT_TRUE(IsSealedImage(std::vector<std::uint8_t>(after.begin(), after.end())));
+    EXPECT_EQ(after.find("Siemens"), std::string::npos);
+    EXPECT_EQ(Run("check depot.fbq --code-file code.txt").exitCode, 0);
+}
+
+}  // namespace
+}  // namespace falbrix
