@@ -11,13 +11,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
+#include "arithmetic/access_code.h"
 #include "arithmetic/save_load.h"
 #include "arithmetic/totals.h"
 #include "data/file_io.h"
 #include "shell_fixture.h"
+#include "support/cheap_derivation.h"
 #include "support/child_process.h"
 #include "support/largest_portfolio.h"
 
@@ -241,36 +244,29 @@ std::filesystem::path KillLoopParent() {
     return std::filesystem::temp_directory_path();
 }
 
-TEST_F(ShellTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
-    const TempDir dir(KillLoopParent());
-    const CurrencyTable currencies = CurrencyTable::Defaults();
-    const PortfolioFileContent first = LargestContent();
-    PortfolioFileContent second = first;
-    second.portfolio.header.SetLiquidity(1234.5);
-    const std::string target = dir.File("gross.fbq");
-    const std::string scratch = dir.File(kScratchFileName);
-    // What each save writes to the target and to the scratch file.
-    const auto saved = [&](const PortfolioFileContent& c) {
-        PortfolioFileContent copy = c;
-        PrepareSave(copy.portfolio, currencies);
-        return EncodePortfolioFile(FileVersion{}, copy);
-    };
-    const Bytes targets[] = {saved(first), saved(second)};
-    const Bytes scratches[] = {EncodePortfolioFile(FileVersion{}, first),
-                               EncodePortfolioFile(FileVersion{}, second)};
-    for (const Bytes& image : targets) {
-        PortfolioFileContent read;
-        ASSERT_TRUE(DecodePortfolioFile(image, 1, read).ok());
-    }
+// One form of file for the kill loop: how a save of it is made, and which
+// of the loop's two portfolios a file holds after a kill.
+struct KillLoopForm {
+    std::string name;  // printed with the counts
+    std::string dir, target;
+    const PortfolioFileContent* portfolios[2];
+    std::function<bool(const PortfolioFileContent&)> save;  // true when the target was written
+    // 0 or 1 for the portfolio the file holds, -1 for neither.
+    std::function<int(const std::string&)> whichTarget, whichScratch;
+    // What else must hold of the folder after a kill; may be empty.
+    std::function<void()> checkFolder;
+};
 
-    ASSERT_TRUE(SavePortfolio(first, currencies, FileVersion{}, target).targetWritten);
+// Kills children in the middle of their saves until enough kills landed
+// inside a write and after a whole save, and checks the files after each.
+void KillLoop(const KillLoopForm& form) {
+    const PortfolioFileContent& first = *form.portfolios[0];
+    const std::string scratch = form.dir + "/" + kScratchFileName;
+    ASSERT_TRUE(form.save(first));
     // How long a child takes from its start to the end of its first save
     // (a fresh process is slower than this one: its memory is new to it).
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(RunInChild([&] {
-                  return SavePortfolio(first, currencies, FileVersion{}, target).targetWritten;
-              }),
-              0);
+    ASSERT_EQ(RunInChild([&] { return form.save(first); }), 0);
     const long long firstSave = std::chrono::duration_cast<std::chrono::microseconds>(
                                     std::chrono::steady_clock::now() - start)
                                     .count();
@@ -286,8 +282,8 @@ TEST_F(ShellTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
     // the other one under way.
     int kills = 0, midWrite = 0, replaced = 0, onDisk = 0;
     const auto counts = [&] {
-        return std::to_string(kills) + " kills, " + std::to_string(midWrite) + " inside a write, " +
-               std::to_string(replaced) +
+        return form.name + ": " + std::to_string(kills) + " kills, " + std::to_string(midWrite) +
+               " inside a write, " + std::to_string(replaced) +
                " after a save that replaced the file; a child's first save took " +
                std::to_string(firstSave / 1000) + " ms, the last span " +
                std::to_string(span / 1000) + " ms";
@@ -303,9 +299,7 @@ TEST_F(ShellTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that died
-            const PortfolioFileContent* turns[] = {&first, &second};
-            for (unsigned n = 1;; ++n)
-                SavePortfolio(*turns[(onDisk + n) % 2], currencies, FileVersion{}, target);
+            for (unsigned n = 1;; ++n) form.save(*form.portfolios[(onDisk + n) % 2]);
         }
         std::this_thread::sleep_for(
             std::chrono::microseconds(std::uniform_int_distribution<long long>(0, span)(random)));
@@ -313,16 +307,20 @@ TEST_F(ShellTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
         ::waitpid(child, nullptr, 0);
         ++kills;
 
-        const int now = WhichImage(target, targets);
+        const int now = form.whichTarget(form.target);
         ASSERT_NE(now, -1);
         if (now != onDisk) ++replaced;
         onDisk = now;
-        ASSERT_NE(WhichImage(scratch, scratches), -1);
+        ASSERT_NE(form.whichScratch(scratch), -1);
         // Each save removes what the saves before it left: at most the
         // temporaries of the two files the killed save was writing remain.
-        const std::size_t left = Temporaries(dir.Path()).size();
+        const std::size_t left = Temporaries(form.dir).size();
         ASSERT_LE(left, 2u);
         if (left > 0) ++midWrite;
+        if (form.checkFolder) {
+            form.checkFolder();
+            if (::testing::Test::HasFatalFailure()) return;
+        }
 
         // Each kind should be at least a quarter of the kills.
         if (replaced * 4 < kills)
@@ -330,13 +328,119 @@ TEST_F(ShellTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
         else if (midWrite * 4 < kills)
             span = std::max(span - span / 8, firstSave / 2);
     }
-    ASSERT_TRUE(SavePortfolio(first, currencies, FileVersion{}, target).targetWritten);
-    EXPECT_EQ(Temporaries(dir.Path()), std::vector<std::string>{});
+    ASSERT_TRUE(form.save(first));
+    EXPECT_EQ(Temporaries(form.dir), std::vector<std::string>{});
     std::printf("%s\n", counts().c_str());
     // Only a machine too busy to let the kills land both ways within the
     // bound ends here; every kill that was made was checked above.
     if (midWrite < eachKind || replaced < eachKind)
         GTEST_SKIP() << "the kills did not land both ways often enough in time: " << counts();
+}
+
+// What a save writes to the target: today's snapshot, in the plain form.
+Bytes PreparedImage(const PortfolioFileContent& content, const CurrencyTable& currencies) {
+    PortfolioFileContent copy = content;
+    PrepareSave(copy.portfolio, currencies);
+    return EncodePortfolioFile(FileVersion{}, copy);
+}
+
+TEST_F(ShellTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
+    const TempDir dir(KillLoopParent());
+    const CurrencyTable currencies = CurrencyTable::Defaults();
+    const PortfolioFileContent first = LargestContent();
+    PortfolioFileContent second = first;
+    second.portfolio.header.SetLiquidity(1234.5);
+    // What each save writes to the target and to the scratch file.
+    const Bytes targets[] = {PreparedImage(first, currencies), PreparedImage(second, currencies)};
+    const Bytes scratches[] = {EncodePortfolioFile(FileVersion{}, first),
+                               EncodePortfolioFile(FileVersion{}, second)};
+    for (const Bytes& image : targets) {
+        PortfolioFileContent read;
+        ASSERT_TRUE(DecodePortfolioFile(image, 1, read).ok());
+    }
+    const std::string target = dir.File("gross.fbq");
+    KillLoop({
+        .name = "plain",
+        .dir = dir.Path(),
+        .target = target,
+        .portfolios = {&first, &second},
+        .save =
+            [&](const PortfolioFileContent& c) {
+                return SavePortfolio(c, currencies, FileVersion{}, target).targetWritten;
+            },
+        .whichTarget = [&](const std::string& path) { return WhichImage(path, targets); },
+        .whichScratch = [&](const std::string& path) { return WhichImage(path, scratches); },
+        .checkFolder = {},
+    });
+}
+
+// The same for a protected portfolio, which every save seals with a fresh
+// salt and nonce: the files are compared by what they open to.
+TEST_F(ShellTest, AKilledSaveOfASealedPortfolioLeavesTheOldFileOrTheNewOne) {
+    CheapKeys cheap;  // a save then costs the cipher, not Argon2id; the children inherit it
+    const TempDir dir(KillLoopParent());
+    const CurrencyTable currencies = CurrencyTable::Defaults();
+    const std::string typed = "Geheim1";
+    PortfolioFileContent first = LargestContent();
+    first.portfolio.header.SetAccessPrompt(1);
+    const std::optional<std::string> stored = StoredAccessCode(typed);
+    ASSERT_TRUE(stored.has_value());
+    first.portfolio.header.SetAccessCodeBytes(*stored);
+    ASSERT_TRUE(IsProtected(first.portfolio.header));
+    PortfolioFileContent second = first;
+    second.portfolio.header.SetLiquidity(1234.5);
+    const SessionCode code = Session(typed);
+    // The plain forms of what each save seals into the target and the scratch file.
+    const Bytes targets[] = {PreparedImage(first, currencies), PreparedImage(second, currencies)};
+    const Bytes scratches[] = {EncodePortfolioFile(FileVersion{}, first),
+                               EncodePortfolioFile(FileVersion{}, second)};
+    // The first position's title: in the clear it is in every plain form.
+    const std::string title = "Wertpapier 0";
+    for (const Bytes* image : {&targets[0], &scratches[0]})
+        ASSERT_NE(std::string_view(reinterpret_cast<const char*>(image->data()), image->size())
+                      .find(title),
+                  std::string_view::npos);
+
+    // Which image the file opens to with the code; only a sealed file counts.
+    const auto opensTo = [&](const std::string& path, const Bytes(&images)[2]) {
+        FileBytes bytes;
+        if (ReadWholeFile(path, kMaxSealedFileSize, bytes) != FileReadError::kNone ||
+            !IsSealedImage(bytes))
+            return -1;
+        GivenCode given(typed);
+        PortfolioFileContent opened;
+        if (!OpenPortfolioImage(bytes, {1, nullptr, &given}, opened).ok()) return -1;
+        const Bytes image = EncodePortfolioFile(FileVersion{}, opened);
+        for (int i = 0; i < 2; ++i)
+            if (image == images[i]) return i;
+        return -1;
+    };
+    // No file of the folder, temporaries included, holds the title in the clear.
+    const auto noTitleInTheClear = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            FileBytes bytes;
+            ASSERT_EQ(ReadWholeFile(entry.path().string(), kMaxSealedFileSize, bytes),
+                      FileReadError::kNone);
+            ASSERT_EQ(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())
+                          .find(title),
+                      std::string_view::npos)
+                << entry.path().filename();
+        }
+    };
+    const std::string target = dir.File("gross.fbq");
+    KillLoop({
+        .name = "sealed",
+        .dir = dir.Path(),
+        .target = target,
+        .portfolios = {&first, &second},
+        .save =
+            [&](const PortfolioFileContent& c) {
+                return SavePortfolio(c, currencies, FileVersion{}, target, &code).targetWritten;
+            },
+        .whichTarget = [&](const std::string& path) { return opensTo(path, targets); },
+        .whichScratch = [&](const std::string& path) { return opensTo(path, scratches); },
+        .checkFolder = noTitleInTheClear,
+    });
 }
 
 }  // namespace
