@@ -9,6 +9,7 @@
 #include "data/file_io.h"
 #include "data/portfolio_file.h"
 #include "shell/list_lines.h"
+#include "support/cheap_derivation.h"
 #include "support/temp_dir.h"
 #include "test_positions.h"
 
@@ -119,31 +120,9 @@ TEST(Load, FailureKeepsWhatWasLoaded) {
 // portfolio handed in is replaced only when the file opened.
 TEST(Open, AProtectedFileOpensOnlyWithItsCode) {
     // A cheap stand-in for Argon2id, so that the table runs fast.
-    class Cheap : public KeyDerivation {
-      public:
-        bool Derive(std::span<unsigned char> out, std::string_view code,
-                    std::span<const unsigned char> salt, unsigned long long, std::size_t) override {
-            if (fail) return false;
-            for (std::size_t i = 0; i < out.size(); ++i)
-                out[i] = static_cast<unsigned char>(salt[i % salt.size()] ^
-                                                    (code.empty() ? 0 : code[i % code.size()]));
-            return true;
-        }
-        bool fail = false;
-    } cheap;
-    const ScopedKeyDerivation scoped(cheap);
-    class Given : public CodeSource {
-      public:
-        explicit Given(std::optional<std::string> code) : code_(std::move(code)) {}
-        std::optional<std::string> Code() override {
-            ++asked;
-            return code_;
-        }
-        int asked = 0;
-
-      private:
-        std::optional<std::string> code_;
-    };
+    testing::CheapKeys keys;
+    testing::CheapDerivation& cheap = keys.derivation;
+    using Given = testing::GivenCode;
 
     const testing::TempDir dir;
     const CurrencyTable table = CurrencyTable::Defaults();

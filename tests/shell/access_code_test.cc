@@ -329,6 +329,15 @@ bool SealedOnDisk(const std::string& path) {
     return IsSealedImage(bytes);
 }
 
+// The change of code (menu 103) answered: the old code when there is one,
+// the new one twice, and its acceptance.
+void ExpectCodeChange(platform::ScriptedHost& host, const char* old, const char* fresh) {
+    if (old) host.ExpectDialog("PASSW").Type(kCode, old).Press(1);
+    host.ExpectDialog("PASSW").Type(kCode, fresh).Press(1);
+    host.ExpectDialog("PASSW").Type(kCode, fresh).Press(1);
+    host.ExpectMessage(kAccepted);
+}
+
 // A code set in the window seals the file at the save, the scratch copy
 // too; removing the code or switching the prompt off writes the plain form
 // again. The session's code follows the portfolio in memory.
@@ -337,9 +346,7 @@ TEST_F(ShellTest, AProtectedPortfolioIsSavedSealedUntilItsCodeGoes) {
     const std::string code = "B\xE4r1";  // "Bär1" as the field gives it
     const std::string path = WriteDepot("depot.fbq", Protected("qomzu"));
     ExpectMainWindow().Menu(103).Press(21);
-    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
-    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
-    host_.ExpectMessage(kAccepted);
+    ExpectCodeChange(host_, nullptr, "Bär1");
     host_.ExpectSaveFile("Datei speichern als...", path);
     Run({path});
     EXPECT_EQ(state().code.View(), code);
@@ -362,10 +369,7 @@ TEST_F(ShellTest, AProtectedPortfolioIsSavedSealedUntilItsCodeGoes) {
     // A new code replaces the old one at the next save.
     ExpectMainWindow().Menu(103).Press(21);
     host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);  // at load
-    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);  // the old code
-    host_.ExpectDialog("PASSW").Type(kCode, "Neu1").Press(1);
-    host_.ExpectDialog("PASSW").Type(kCode, "Neu1").Press(1);
-    host_.ExpectMessage(kAccepted);
+    ExpectCodeChange(host_, "Bär1", "Neu1");
     host_.ExpectSaveFile("Datei speichern als...", path);
     Run({path});
     EXPECT_EQ(state().code.View(), "Neu1");
@@ -375,10 +379,7 @@ TEST_F(ShellTest, AProtectedPortfolioIsSavedSealedUntilItsCodeGoes) {
     Run({path});
     ExpectMainWindow().Menu(103).Press(21);
     host_.ExpectDialog("PASSW").Type(kCode, "Neu1").Press(1);  // at load
-    host_.ExpectDialog("PASSW").Type(kCode, "Neu1").Press(1);  // the old code
-    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
-    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
-    host_.ExpectMessage(kAccepted);
+    ExpectCodeChange(host_, "Neu1", "Bär1");
     host_.ExpectSaveFile("Datei speichern als...", path);
     Run({path});
     EXPECT_EQ(state().code.View(), code);
@@ -394,10 +395,7 @@ TEST_F(ShellTest, AProtectedPortfolioIsSavedSealedUntilItsCodeGoes) {
     // The code removed: the plain form, byte for byte what it was before sealing.
     ExpectMainWindow().Menu(103).Press(21);
     host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);  // at load
-    host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);  // the old code
-    host_.ExpectDialog("PASSW").Type(kCode, "qomzu").Press(1);
-    host_.ExpectDialog("PASSW").Type(kCode, "qomzu").Press(1);
-    host_.ExpectMessage(kAccepted);
+    ExpectCodeChange(host_, "Bär1", "qomzu");
     host_.ExpectSaveFile("Datei speichern als...", path);
     Run({path});
     EXPECT_EQ(state().data.content.portfolio.positions.Count(), 1);
