@@ -133,7 +133,10 @@ OpenResult OpenSealed(std::span<const std::uint8_t> image, const OpenRequest& re
         return result;
     }
     std::optional<std::string> code = request.codes ? request.codes->Code() : std::nullopt;
-    if (!code) {
+    // The default text (what PASSW gives on Cancel) seals nothing: a portfolio
+    // with it is saved plain. Wrong at once, without a second of derivation.
+    if (!code || *code == kDefaultAccessCode) {
+        if (code) WipeCode(*code);
         result.outcome = OpenOutcome::kWrongCode;
         return result;
     }

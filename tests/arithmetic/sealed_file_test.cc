@@ -517,17 +517,22 @@ TEST(SealedOpen, TheCodeIsAskedFirstAndKeptOnlyWhenItOpened) {
         bool withSource;
         bool derivationFails;
         OpenOutcome outcome;
+        int derivations;
     };
+    // The default text ("qomzu", what PASSW gives on Cancel) is no code: no
+    // sealed file has it, and deriving a key for it would cost a second.
     const Case cases[] = {
-        {"the right code", kUmlautCode, true, false, OpenOutcome::kOpened},
-        {"a wrong code", "bar1", true, false, OpenOutcome::kWrongCode},
-        {"cancelled", std::nullopt, true, false, OpenOutcome::kWrongCode},
-        {"no source", std::nullopt, false, false, OpenOutcome::kWrongCode},
-        {"no key", kUmlautCode, true, true, OpenOutcome::kCodeUnavailable},
+        {"the right code", kUmlautCode, true, false, OpenOutcome::kOpened, 1},
+        {"a wrong code", "bar1", true, false, OpenOutcome::kWrongCode, 1},
+        {"cancelled", std::nullopt, true, false, OpenOutcome::kWrongCode, 0},
+        {"the default text", "qomzu", true, false, OpenOutcome::kWrongCode, 0},
+        {"no source", std::nullopt, false, false, OpenOutcome::kWrongCode, 0},
+        {"no key", kUmlautCode, true, true, OpenOutcome::kCodeUnavailable, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         cheap.derivation.fail = c.derivationFails;
+        cheap.derivation.calls = 0;
         GivenCode source(c.code);
         SessionCode kept = Session("vorher");
         PortfolioFileContent loaded;
@@ -535,6 +540,7 @@ TEST(SealedOpen, TheCodeIsAskedFirstAndKeptOnlyWhenItOpened) {
         const OpenResult r = OpenPortfolio(
             dir.File("depot.fbq"), {1, nullptr, c.withSource ? &source : nullptr, &kept}, loaded);
         EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(cheap.derivation.calls, c.derivations);
         EXPECT_EQ(source.asked, c.withSource ? 1 : 0);
         EXPECT_EQ(loaded.portfolio.header.Town() == "vorher", !r.ok());
         EXPECT_EQ(kept.View(), r.ok() ? std::string_view(kUmlautCode) : "vorher");
