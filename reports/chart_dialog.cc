@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 
+#include "data/file_io.h"
 #include "platform/printing.h"
 
 namespace falbrix::reports {
@@ -24,27 +23,6 @@ bool EndsWithSvg(const std::string& path) {
     std::string end = path.substr(path.size() - 4);
     for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return end == ".svg";
-}
-
-// Writes the bytes to a file of their own beside the target, which then
-// replaces it: a failure leaves a file that was there as it was.
-bool WriteReplacing(const std::string& target, const std::vector<unsigned char>& bytes) {
-    const auto temporary = platform::ReserveTemporary(target);
-    if (!temporary) return false;
-    std::error_code ec;
-    {
-        std::ofstream out(*temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::filesystem::remove(*temporary, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(*temporary, target, ec);
-    if (ec) std::filesystem::remove(*temporary, ec);
-    return !ec;
 }
 
 // The chart on one landscape page, as large as the page allows at the
@@ -126,7 +104,8 @@ void ChartDialog::SavePicture() {
         EndsWithSvg(*chosen) ? platform::Picture::Format::Svg : platform::Picture::Format::Png;
     const auto picture =
         host().ChartPicture(ChartOf(kChart), format, kPictureWidth, kPictureHeight);
-    if (!picture || !WriteReplacing(*chosen, picture->data))
+    // Whole or not at all: a file that was there stays when this fails.
+    if (!picture || !WriteFileAtomically(*chosen, picture->data))
         Message("Die Datei " + *chosen + " konnte nicht geschrieben werden.", "Datei-Fehler",
                 platform::Icon::Stop);
 }

@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 #include "arithmetic/position_figures.h"
+#include "data/file_io.h"
 #include "data/real48.h"
 
 namespace falbrix {
@@ -212,6 +214,15 @@ void WriteExport(std::ostream& out, const std::vector<ExportRow>& rows, ExportFo
         }
         out << "\r\n";
     }
+}
+
+bool WriteExportFile(const std::string& path, const std::vector<ExportRow>& rows,
+                     ExportFormat format) {
+    std::ostringstream text;
+    WriteExport(text, rows, format);
+    const std::string bytes = std::move(text).str();
+    return WriteFileAtomically(path,
+                               {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 }  // namespace falbrix

@@ -42,5 +42,9 @@ std::vector<ExportRow> TransactionRows(const TransactionList& transactions,
 // starts with a UTF-8 byte-order mark so that a spreadsheet takes the
 // encoding without asking.
 void WriteExport(std::ostream& out, const std::vector<ExportRow>& rows, ExportFormat format);
+// The same into a file, whole or not at all (WriteFileAtomically): a file
+// that was there stays when this fails.
+bool WriteExportFile(const std::string& path, const std::vector<ExportRow>& rows,
+                     ExportFormat format);
 
 }  // namespace falbrix

@@ -1,11 +1,8 @@
 // The file commands of the main window beyond the portfolio file itself: a
 // price list and the euro reference rates read in, the positions or sold
 // records written out for a spreadsheet.
-#include <sstream>
-
 #include "arithmetic/price_import.h"
 #include "arithmetic/rate_import.h"
-#include "data/file_io.h"
 #include "data/price_file.h"
 #include "data/rates_file.h"
 #include "dialogs/export_dialog.h"
@@ -100,13 +97,9 @@ void MainWindow::Export() {
             ? TransactionRows(content.transactions, state_.data.currencies, format)
             : PositionRows(content.portfolio.positions,
                            Valuation(state_.data.currencies, content.portfolio.header), format);
-    std::ostringstream text;
-    WriteExport(text, rows, format);
-    const std::string bytes = std::move(text).str();
     // Whole or not at all: a spreadsheet the user already had stays as it
     // was when the disk is full.
-    if (!WriteFileAtomically(*target,
-                             {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})) {
+    if (!WriteExportFile(*target, rows, format)) {
         Message("Die Datei " + *target + " konnte nicht geschrieben werden.", kExportCaption,
                 Icon::Stop);
         return;

@@ -1,9 +1,7 @@
 #include "tools/export_command.h"
 
 #include <iostream>
-#include <sstream>
 
-#include "data/file_io.h"
 #include "reports/export_rows.h"
 #include "tools/cli_options.h"
 
@@ -30,12 +28,7 @@ int RunExport(const CliOptions& options) {
                             : TransactionRows(content.transactions, currencies, format);
 
     if (const auto out = options.Own("--out")) {
-        std::ostringstream text;
-        WriteExport(text, rows, format);
-        const std::string bytes = std::move(text).str();
-        // Whole or not at all: a file OUT that was there stays when this fails.
-        if (!WriteFileAtomically(
-                *out, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}))
+        if (!WriteExportFile(*out, rows, format))
             return CliFail("cannot write " + *out + "; it is unchanged");
         return 0;
     }
