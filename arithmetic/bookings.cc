@@ -80,8 +80,25 @@ bool BookSale(Position& s, Position& p, PortfolioFileContent& content,
     return true;
 }
 
+bool IsSpeculativeSale(std::string_view purchaseDate, std::string_view saleDate) {
+    const DateParts bought = ParseDateText(purchaseDate);
+    const DateParts sold = ParseDateText(saleDate);
+    const int saleYear = ExpandYear(sold.year);
+    // Until 1998 the period was six months, counted in whole months; files
+    // of that time keep the sums they were booked with.
+    if (saleYear < 1999) return HoldingMonths(purchaseDate, saleDate).TotalMonths() < 6;
+    // Bought from 2009 on, every gain is taxed whatever the holding.
+    const int purchaseYear = ExpandYear(bought.year);
+    if (purchaseYear >= 2009) return true;
+    // One year, the last day included; a year begun on 29.02 ends on 28.02.
+    int endDay = bought.day;
+    if (bought.month == 2 && endDay == 29) endDay = 28;
+    const int end = (purchaseYear + 1) * 10000 + bought.month * 100 + endDay;
+    return saleYear * 10000 + sold.month * 100 + sold.day <= end;
+}
+
 bool IsSpeculativeSale(const Position& s) {
-    return HoldingMonths(s).TotalMonths() < 6;
+    return IsSpeculativeSale(s.PurchaseDateBytes(), s.CurrentDateBytes());
 }
 
 void BookRealisedGain(const Position& s, PortfolioHeader& header) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "data/currency_table.h"
 #include "data/portfolio.h"
@@ -33,7 +34,12 @@ void RebookEditedPosition(const Position& old, Position& edited, PortfolioHeader
 bool BookSale(Position& s, Position& p, PortfolioFileContent& content,
               const CurrencyTable& currencies);
 
-// Whether a sale was held less than six whole months.
+// Whether the gain of a sale bought on purchaseDate and sold on saleDate is
+// taxable, by the law of the sale's dates: sold before 1999, when held less
+// than six whole months; bought before 2009, when sold at most one year after
+// the purchase; bought from 2009 on, always.
+bool IsSpeculativeSale(std::string_view purchaseDate, std::string_view saleDate);
+// The same for a sold record: its purchase date and its CurrentDate.
 bool IsSpeculativeSale(const Position& s);
 
 // The realised gain of sale s into the taxable or the tax-free sum.

@@ -115,11 +115,11 @@ TEST(RebookEditedPosition, TakesTheOldPurchaseBackAndBooksTheNew) {
 
 // Three positions with BASF, 100 pieces bought 15.01.93, at the cursor.
 struct SaleSetup {
-    SaleSetup() {
+    explicit SaleSetup(const char* bought = "15.01.93") {
         content.portfolio.header.SetLiquidity(0);
         Add(content.portfolio.positions, Held({.title = "Allianz", .nominal = 5, .price = 1}));
         Position p =
-            Held({.title = "BASF", .nominal = 100, .price = 100, .fees = 20, .date = "15.01.93"});
+            Held({.title = "BASF", .nominal = 100, .price = 100, .fees = 20, .date = bought});
         p.SetIncome(50);
         p.SetLimitFees(5);
         Add(content.portfolio.positions, p);
@@ -290,17 +290,21 @@ TEST(BookSale, RefusedUnlessTheCursorIsOnAPositionWithANominal) {
 TEST(UndoSale, TakesTheGainOutOfTheSumItWentTo) {
     struct Case {
         const char* name;
+        const char* bought;
         const char* saleDate;
         bool speculative;
     };
     const Case cases[] = {
-        {"five months and 29 days", "14.07.93", true},
-        {"six months", "15.07.93", false},
-        {"years later", "01.02.96", false},
+        {"five months and 29 days", "15.01.93", "14.07.93", true},
+        {"six months", "15.01.93", "15.07.93", false},
+        {"years later", "15.01.93", "01.02.96", false},
+        {"a 2008 purchase within its year", "15.01.08", "15.01.09", true},
+        {"a 2008 purchase sold in 2026", "15.01.08", "20.11.26", false},
+        {"a 2009 purchase sold years later", "15.01.09", "20.11.26", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SaleSetup f;
+        SaleSetup f(c.bought);
         PortfolioHeader& h = f.content.portfolio.header;
         h.SetLiquidity(1000);
         h.SetSumFees(7);
@@ -337,6 +341,40 @@ TEST(UndoSale, TakesTheGainOutOfTheSumItWentTo) {
         EXPECT_EQ(back.CurrentDate(), c.saleDate);
         EXPECT_EQ(Cents(back.Income()), "20.00");
         EXPECT_EQ(Cents(positions.At(1).Income()), "30.00");
+    }
+}
+
+// Each sale by the law of its dates: six whole months until 1998, one year
+// (its last day included) for purchases before 2009, always after that.
+TEST(IsSpeculativeSale, FollowsTheLawOfTheSalesDates) {
+    struct Case {
+        const char* bought;
+        const char* sold;
+        bool taxable;
+    };
+    const Case cases[] = {
+        {"01.02.95", "31.07.95", true},   // five whole months
+        {"01.02.95", "01.08.95", false},  // six
+        {"01.02.98", "31.12.98", false},  // ten months, sold under the old rule
+        {"01.07.98", "04.01.99", true},   // sold in 1999 within a year
+        {"01.03.99", "28.02.00", true},
+        {"01.03.99", "01.03.00", true},  // exactly one year
+        {"01.03.99", "02.03.00", false},
+        {"15.12.08", "15.12.09", true},
+        {"15.12.08", "16.12.09", false},  // bought before 2009, after its year
+        {"29.02.08", "28.02.09", true},   // a year begun on 29.02 ends on 28.02
+        {"29.02.08", "01.03.09", false},
+        {"31.12.08", "02.01.26", false},
+        {"01.01.09", "02.01.26", true},  // bought from 2009 on: always
+        {"12.01.26", "20.11.26", true},
+        {"10.03.26", "15.12.26", true},  // nine months, once tax-free
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bought) + " - " + c.sold);
+        EXPECT_EQ(IsSpeculativeSale(c.bought, c.sold), c.taxable);
+        Position s = Held({.title = "BASF", .nominal = 1, .price = 1, .date = c.bought});
+        s.SetCurrentDate(c.sold);
+        EXPECT_EQ(IsSpeculativeSale(s), c.taxable);
     }
 }
 

@@ -83,6 +83,47 @@ TEST_F(PlayTest, BuyThenSellAndSave) {
     EXPECT_EQ(saved.transactions.Count(), 1);
 }
 
+// Two shares held eight and seventeen years, sold on the same day: the one
+// bought in 2008 is past its year and tax-free, the one bought in 2009 is
+// taxable whatever the holding. The sale balance and the sums say so.
+TEST_F(PlayTest, TheSaleFollowsTheTaxLawOfItsDates) {
+    auto buy = [](const char* title, const char* date) {
+        return std::string(R"({"menu": 201},
+  {"dialog": "KAUFEN", "do": [
+    {"type": [2020, ")") +
+               title + R"("]}, {"type": [2024, "10"]}, {"focus": 2025},
+    {"type": [2027, "100"]}, {"type": [2028, "0"]}, {"type": [2029, ")" +
+               date +
+               R"("]}, {"type": [2030, "0"]}, {"press": 1}]},
+  {"dialog": "WAUSWAHL", "do": [{"choose": [2050, 1]}, {"press": 1}]},
+  {"message": "no", "text": "Weitere Wertpapiere kaufen ?"},)";
+    };
+    const std::string sell = R"({"select": 0}, {"button": 24},
+  {"dialog": "VERKAUF", "do": [
+    {"type": [2119, "150"]}, {"type": [2120, "0"]}, {"type": [2121, "16.12.26"]},
+    {"type": [2116, "10"]}, {"press": 1}]},
+  {"message": "yes"},
+  {"dialog": "VAUSW", "do": [{"show": true}, {"press": 1}]},)";
+    const ToolResult r =
+        Play("[" + buy("Alt 2008", "15.12.08") + buy("Neu 2009", "02.01.09") + R"({"view": 2},)" +
+             sell + sell +
+             R"({"button": 29}, {"dialog": "SUMMEN", "do": [{"show": true}, {"press": 1}]}
+])");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    // Both sales gain 500 DM; the list shows the older purchase first.
+    const std::size_t first = r.out.find("control 2136 visible \"Nein\"\n");
+    const std::size_t second = r.out.find("control 2136 visible \"Ja\"\n");
+    EXPECT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(second, std::string::npos) << r.out;
+    EXPECT_LT(first, second) << r.out;
+    EXPECT_NE(r.out.find("control 3034 visible \"500.00 DM\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("control 3035 visible \"500.00 DM\"\n"), std::string::npos) << r.out;
+    const PortfolioFileContent saved = Saved();
+    EXPECT_EQ(saved.transactions.Count(), 2);
+    EXPECT_EQ(saved.portfolio.header.SumGainTaxable(), 500);
+    EXPECT_EQ(saved.portfolio.header.SumGainTaxFree(), 500);
+}
+
 TEST_F(PlayTest, AnInputErrorIsAStepOfItsOwnAndShowQuotesTexts) {
     const ToolResult r = Play(R"([
   {"button": 25},
