@@ -95,7 +95,7 @@ TEST_F(PlayTest, TheSaleFollowsTheTaxLawOfItsDates) {
     {"type": [2027, "100"]}, {"type": [2028, "0"]}, {"type": [2029, ")" +
                date +
                R"("]}, {"type": [2030, "0"]}, {"press": 1}]},
-  {"dialog": "WAUSWAHL", "do": [{"choose": [2050, 1]}, {"press": 1}]},
+  {"dialog": "WAUSWAHL", "do": [{"choose": [2050, 0]}, {"press": 1}]},
   {"message": "no", "text": "Weitere Wertpapiere kaufen ?"},)";
     };
     const std::string sell = R"({"select": 0}, {"button": 24},
@@ -501,7 +501,7 @@ TEST_F(PlayTest, TheReportScreens) {
              "control 3013 visible \"90605.00 DM\"\n",
              "control 3015 visible \"0.67 % \"\n",
              "control 3022 visible \"16.12.26\"\n",
-             "control 3035 visible \"446.47 DM\"\n",
+             "control 3034 visible \"446.47 DM\"\n",
              "control 1100 visible \"   20000 Stk Nullkupon 2030 gekauft am 01.09.26 / Währung: "
              "Deutsche Mark\"\n",
              "control 1108 visible \"  Laufzeit bis 01.07.30\"\n",
