@@ -74,14 +74,14 @@ int DateKey(std::string_view date) {
 struct Chosen {
     int line = 0;
     int dateKey = 0;
-    std::string date;  // empty: today
+    std::string date;                            // empty: today
     std::vector<std::pair<int, double>> prices;  // position index, price in its currency
 };
 
 // The notes of the first lines of a list, however long it is: the ones with
 // the highest lines give way, and are counted.
 class NoteKeeper {
-public:
+  public:
     void Add(RowNote note) {
         ++sequence_;
         if (heap_.size() == kKeptNotes) {
@@ -102,7 +102,7 @@ public:
         summary.notesLeftOut = leftOut_;
     }
 
-private:
+  private:
     static bool Later(const std::pair<RowNote, std::size_t>& a,
                       const std::pair<RowNote, std::size_t>& b) {
         return a.first.line != b.first.line ? a.first.line < b.first.line : a.second < b.second;
@@ -212,8 +212,7 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
         byWkn[NormalCode(positions.At(i).SecurityNo())].push_back(i);
 
     std::optional<bool> german = file.germanNumbers;
-    if (!german && !(german = NumberFormByPrices(file, positions, byWkn, summary)))
-        return summary;
+    if (!german && !(german = NumberFormByPrices(file, positions, byWkn, summary))) return summary;
 
     const std::string today = TodayText();
     const int todayKey = DateKey(today);

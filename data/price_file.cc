@@ -146,9 +146,8 @@ struct HeaderColumns {
 // The price column names by preference: a last or closing price, then the
 // redemption price of a fund before its bid, ask and issue price.
 int PriceRank(const std::string& key) {
-    if (OneOf(key, {"kurs", "aktkurs", "aktuellerkurs", "kursaktuell", "schlusskurs",
-                    "letzterkurs", "schluss", "preis", "bewertungskurs", "close", "last",
-                    "price"}))
+    if (OneOf(key, {"kurs", "aktkurs", "aktuellerkurs", "kursaktuell", "schlusskurs", "letzterkurs",
+                    "schluss", "preis", "bewertungskurs", "close", "last", "price"}))
         return 0;
     if (key == "rücknahmepreis") return 1;
     if (OneOf(key, {"geldkurs", "aktgeldkurs"})) return 2;
@@ -442,7 +441,8 @@ void TakeColumns(PriceFile& file, const PriceColumns& columns, bool& english) {
     std::size_t at = 0;
     for (int line = 1; at < text.size() && line <= kHeaderSearchLines; ++line) {
         const auto [end, next] = LineAt(text, at);
-        const std::vector<std::string> fields = FirstRecord(text.substr(at, end - at), file.separator);
+        const std::vector<std::string> fields =
+            FirstRecord(text.substr(at, end - at), file.separator);
         if (const int score = HeaderLikeness(fields); score > bestScore) {
             bestScore = score;
             file.headerLine = line;

@@ -304,7 +304,8 @@ std::string PriceFileTarget(std::span<const std::uint8_t> input) {
     // CR, LF and CR LF each end a line.
     int lines = 1;
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
+        if (bytes[i] == '\n' ||
+            (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
             ++lines;
     for (const std::string& c : file.columnsFound)
         if (!IsUtf8(c)) return "a column name is no UTF-8";

@@ -233,19 +233,17 @@ TEST(PriceImportTest, TheNumberFormIsNeverGuessed) {
     struct Case {
         const char* name;
         std::string csv;
-        double held;     // the position's price before
-        double booked;   // after; equal to held when refused
+        double held;    // the position's price before
+        double booked;  // after; equal to held when refused
         bool refused;
     };
     const Case cases[] = {
         {"three decimals near the price", "WKN;Kurs\n113520;101.125\n", 100, 101.125, false},
         {"thousands near the price", "WKN;Kurs\n113520;101.125\n", 90000, 101125, false},
-        {"German header decides nothing", "WKN;Kurs;Datum\n113520;101.125;\n", 100, 101.125,
-         false},
+        {"German header decides nothing", "WKN;Kurs;Datum\n113520;101.125;\n", 100, 101.125, false},
         {"both within a factor of 100", "WKN;Kurs\n113520;6.500\n", 650, 650, true},
         {"no price to compare", "WKN;Kurs\n113520;101.125\n", 0, 0, true},
-        {"a decimal comma elsewhere", "WKN;Kurs\n113520;101.125\n999999;2,5\n", 100, 101125,
-         false},
+        {"a decimal comma elsewhere", "WKN;Kurs\n113520;101.125\n999999;2,5\n", 100, 101125, false},
         {"a grouping only German allows", "WKN;Kurs\n113520;101.125\n999999;1.234.567\n", 100,
          101125, false},
         {"an English header", "WKN;Close\n113520;101.125\n", 90000, 101.125, false},
@@ -270,10 +268,10 @@ TEST(PriceImportTest, TheNewestDateWinsThenTheLaterRow) {
     ScopedClock scoped(std::make_shared<FixedClock>(CalendarDate{16, 2, 2022}));
     const Imported r = Import(
         "WKN;Kurs;Datum\n"
-        "840400;7,00;14.02.2022\n"  // 2: newest
-        "840400;5,00;10.02.2022\n"  // 3
-        "555750;1,00;12.02.2022\n"  // 4
-        "555750;2,00;12.02.2022\n"  // 5: same date, later
+        "840400;7,00;14.02.2022\n"   // 2: newest
+        "840400;5,00;10.02.2022\n"   // 3
+        "555750;1,00;12.02.2022\n"   // 4
+        "555750;2,00;12.02.2022\n"   // 5: same date, later
         "555750;3,00;11.02.2022\n",  // 6: older
         With({Held("840400", 6), Held("555750", 1.5)}));
     EXPECT_DOUBLE_EQ(Find(r.content, "840400")->CurrentPrice(), 7);
@@ -292,9 +290,9 @@ TEST(PriceImportTest, TheNewestDateWinsThenTheLaterRow) {
 // low or a stop no real price ever had.
 TEST(PriceImportTest, RowsAfterTodayOrBeforeThePurchaseAreNotUsed) {
     ScopedClock scoped(std::make_shared<FixedClock>(CalendarDate{16, 2, 2026}));
-    PortfolioFileContent content =
-        With({Bought("515100", 160, kShare, "05.01.26"), Bought("840400", 200, kShare, "05.01.26"),
-              Bought("723610", 100, kShare, "05.01.19"), Bought("723610", 100, kShare, "05.02.26")});
+    PortfolioFileContent content = With(
+        {Bought("515100", 160, kShare, "05.01.26"), Bought("840400", 200, kShare, "05.01.26"),
+         Bought("723610", 100, kShare, "05.01.19"), Bought("723610", 100, kShare, "05.02.26")});
     const Imported r = Import(
         "WKN;Kurs;Datum\n"
         "515100;150,00;02.01.2020\n"
@@ -308,7 +306,7 @@ TEST(PriceImportTest, RowsAfterTodayOrBeforeThePurchaseAreNotUsed) {
     const Position& allianz = *Find(r.content, "840400");
     EXPECT_DOUBLE_EQ(allianz.CurrentPrice(), 210);  // the row of the past, not the future one
     EXPECT_DOUBLE_EQ(allianz.HighPrice(), 210);
-    EXPECT_DOUBLE_EQ(Find(r.content, "723610", 0)->CurrentPrice(), 90);  // bought in 2019
+    EXPECT_DOUBLE_EQ(Find(r.content, "723610", 0)->CurrentPrice(), 90);   // bought in 2019
     EXPECT_DOUBLE_EQ(Find(r.content, "723610", 1)->CurrentPrice(), 100);  // bought after it
     const std::vector<std::string> expected = {
         "2 Positionen haben einen neuen Kurs.",
@@ -420,8 +418,11 @@ TEST(PriceFileTest, HeaderNamesOfRealExports) {
          90, "10.02.22"},
         {"DKB", "ISIN / WKN;Bezeichnung;Kurs\nDE0008404005;Allianz;90,00\n", 90, "16.02.22"},
         {"DKB WKN", "ISIN / WKN;Bezeichnung;Kurs\n840400;Allianz;90,00\n", 90, "16.02.22"},
-        {"onvista", "Name;WKN;Akt. Geldkurs;Akt. Geldkurs Currency\nAllianz;840400;46,00;EUR\n",
-         46 * 1.95583, "16.02.22", {"Zeile 2: Kurs für WKN 840400 aus EUR umgerechnet"}},
+        {"onvista",
+         "Name;WKN;Akt. Geldkurs;Akt. Geldkurs Currency\nAllianz;840400;46,00;EUR\n",
+         46 * 1.95583,
+         "16.02.22",
+         {"Zeile 2: Kurs für WKN 840400 aus EUR umgerechnet"}},
         {"fund", "WKN;Ausgabepreis;Rücknahmepreis\n840400;95,00;90,00\n", 90, "16.02.22"},
         {"Schlusskurs", "WKN;Schlusskurs\n840400;90,00\n", 90, "16.02.22"},
         {"Kurs aktuell", "WKN;Kurs aktuell\n840400;90,00\n", 90, "16.02.22"},

@@ -185,8 +185,7 @@ TEST(ExportRows, TheExportIsAPriceListForTheImport) {
         for (int i = 0; i < content.portfolio.positions.Count(); ++i) {
             SCOPED_TRACE(content.portfolio.positions.At(i).Title());
             Position typed = content.portfolio.positions.At(i);
-            EXPECT_EQ(RoundToReal48(rows[static_cast<std::size_t>(i)].price),
-                      typed.CurrentPrice());
+            EXPECT_EQ(RoundToReal48(rows[static_cast<std::size_t>(i)].price), typed.CurrentPrice());
             BookNewPrice(typed, typed.CurrentPrice(), content.portfolio.header,
                          typed.CurrentDate());
             EXPECT_TRUE(again.portfolio.positions.At(i) == typed);
