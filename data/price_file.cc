@@ -383,47 +383,37 @@ std::optional<std::string> PriceDateText(std::string_view cell, bool dayFirst) {
 namespace {
 
 // The header and the separator: the first line that, split by one of the
-// separators, names an identifier and a price column. Else the row that
-// looks most like a header, for the message.
-void FindHeader(PriceFile& file, bool& english, bool& weakDate) {
+// separators, names an identifier and a price column.
+bool FindHeader(PriceFile& file, bool& english, bool& weakDate) {
     const std::string_view text = file.text;
-    int bestScore = 0;
     std::size_t at = 0;
     for (int line = 1; at < text.size() && line <= kHeaderSearchLines; ++line) {
         const auto [end, next] = LineAt(text, at);
         const std::string_view lineText = text.substr(at, end - at);
         for (char sep : {';', ',', '\t'}) {
-            const std::vector<std::string> fields = FirstRecord(lineText, sep);
-            if (fields.empty()) continue;
+            std::vector<std::string> fields = FirstRecord(lineText, sep);
             const HeaderColumns found = ColumnsOf(fields);
-            if (found.columns.Complete()) {
-                file.columns = found.columns;
-                file.separator = sep;
-                file.headerLine = line;
-                file.dataStart = next;
-                file.dataLine = line + 1;
-                english = found.english;
-                weakDate = found.weakDate;
-                file.columnsFound.clear();
-                return;
-            }
-            const int score = HeaderLikeness(fields);
-            if (score > bestScore) {
-                bestScore = score;
-                file.columnsFound.clear();
-                for (const std::string& f : fields)
-                    if (!TrimView(f).empty()) file.columnsFound.push_back(Trim(f));
-            }
+            if (!found.columns.Complete()) continue;
+            file.columns = found.columns;
+            file.separator = sep;
+            file.headerLine = line;
+            file.dataStart = next;
+            file.dataLine = line + 1;
+            file.headerCells = std::move(fields);
+            english = found.english;
+            weakDate = found.weakDate;
+            return true;
         }
         at = next;
     }
-    file.error = PriceFileError::kNoColumns;
+    return false;
 }
 
-// With the columns chosen by the user: the separator that splits the first
-// lines into the most cells, the header the row among them that looks most
-// like one (if any does).
-void TakeColumns(PriceFile& file, const PriceColumns& columns, bool& english) {
+// Without a known header: the separator that splits the first lines into
+// the most cells, and the row among them that looks most like a header
+// (the rows after it are the data); without one the first row's cells.
+// Whether that row's names are English ones.
+bool ChooseLayout(PriceFile& file) {
     const std::string_view text = file.text;
     std::size_t mostCells = 0;
     for (char sep : {';', ',', '\t'}) {
@@ -436,22 +426,29 @@ void TakeColumns(PriceFile& file, const PriceColumns& columns, bool& english) {
             file.separator = sep;
         }
     }
-    file.columns = columns;
     int bestScore = 0;
+    bool english = false;
     std::size_t at = 0;
     for (int line = 1; at < text.size() && line <= kHeaderSearchLines; ++line) {
         const auto [end, next] = LineAt(text, at);
-        const std::vector<std::string> fields =
-            FirstRecord(text.substr(at, end - at), file.separator);
+        std::vector<std::string> fields = FirstRecord(text.substr(at, end - at), file.separator);
         if (const int score = HeaderLikeness(fields); score > bestScore) {
             bestScore = score;
             file.headerLine = line;
             file.dataStart = next;
             file.dataLine = line + 1;
             english = ColumnsOf(fields).english;
+            file.headerCells = std::move(fields);
+        } else if (file.headerCells.empty() && file.headerLine == 0) {
+            file.headerCells = std::move(fields);
         }
         at = next;
     }
+    file.columnsFound.clear();
+    if (file.headerLine > 0)
+        for (const std::string& f : file.headerCells)
+            if (!TrimView(f).empty()) file.columnsFound.push_back(Trim(f));
+    return english;
 }
 
 // The number form and the date order as the cells tell them, and whether a
@@ -525,11 +522,12 @@ PriceFile ParsePriceText(std::string bytes, const PriceReadOptions& options) {
         return file;
     }
     bool english = false, weakDate = false;
-    if (options.columns)
-        TakeColumns(file, *options.columns, english);
-    else
-        FindHeader(file, english, weakDate);
-    if (file.error != PriceFileError::kNone) {
+    if (options.columns) {
+        english = ChooseLayout(file);
+        file.columns = *options.columns;
+    } else if (!FindHeader(file, english, weakDate)) {
+        ChooseLayout(file);
+        file.error = PriceFileError::kNoColumns;
         std::string().swap(file.text);
         return file;
     }

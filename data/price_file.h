@@ -75,6 +75,9 @@ struct PriceFile {
     std::optional<bool> dayFirst;
     int headerLine = 0;  // 0 when the columns were chosen and no row looked like a header
     PriceColumns columns;
+    // The cells of the header, else of the row that looks most like one,
+    // else of the first row: what the user chooses columns from.
+    std::vector<std::string> headerCells;
 
     // The file as UTF-8 and where its data rows begin: what ForEachPriceRow reads.
     std::string text;
