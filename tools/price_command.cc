@@ -68,6 +68,10 @@ int ImportPricesRun(const CliOptions& options) {
     const PriceFile file = ReadPriceFile(options.operands.at(0), read);
     const PriceImportSummary summary = ImportPrices(file, content, currencies);
     for (const std::string& line : PriceImportText(summary)) std::cerr << line << "\n";
+    if (summary.fileError == PriceFileError::kNumbersAmbiguous)
+        return CliFail("--numbers de or --numbers intl tells the number form");
+    if (summary.fileError == PriceFileError::kNoColumns)
+        return CliFail("--columns ID,PRICE[,DATE[,CURRENCY]] names the columns");
     if (summary.fileError != PriceFileError::kNone) return 1;
 
     if (out && !SavePortfolio(content, currencies, FileVersion{}, *out, &code).targetWritten)

@@ -120,7 +120,8 @@ TEST_F(PriceCommand, AFileThatCannotBeReadBooksAndSavesNothing) {
          "Die Datei ist keine Textdatei. Es wurde nichts gebucht.\n"},
         {"no columns", "Name;Wert\nSiemens;700\n",
          "Die Datei hat keine Spalte für die WKN (WKN oder ISIN) und den Kurs. Gefundene "
-         "Spalten: \"Name\", \"Wert\". Es wurde nichts gebucht.\n"},
+         "Spalten: \"Name\", \"Wert\". Es wurde nichts gebucht.\n"
+         "falbrix-cli: --columns ID,PRICE[,DATE[,CURRENCY]] names the columns\n"},
     };
     const std::string before = testing::Slurp(file);
     for (const Case& c : cases) {
@@ -159,7 +160,8 @@ TEST_F(PriceCommand, NumbersSettlesWhatTheFileLeavesOpen) {
     EXPECT_EQ(open.exitCode, 1);
     EXPECT_EQ(open.err,
               "Das Zahlenformat der Datei ist nicht eindeutig: \"6.500\" kann als 1.234,56 oder "
-              "als 1,234.56 geschrieben sein. Es wurde nichts gebucht.\n");
+              "als 1,234.56 geschrieben sein. Es wurde nichts gebucht.\n"
+              "falbrix-cli: --numbers de or --numbers intl tells the number form\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("o.fbq")));
     for (const auto& [form, price] : {std::pair{"de", 6500.0}, std::pair{"intl", 6.5}}) {
         SCOPED_TRACE(form);
