@@ -305,16 +305,15 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
 
     // Only now is anything booked.
     for (const auto& [wkn, c] : chosen) {
+        const std::string& date = c.date.empty() ? today : c.date;
         for (const auto& [index, price] : c.prices) {
             Position& position = positions.MutableAt(index);
             // A price from before the purchase says nothing of this holding.
-            const int bought = DateKey(position.PurchaseDate());
-            if (bought > c.dateKey) {
-                notes.Add({c.line, RowOutcome::kBeforePurchase, wkn, c.date});
+            if (DateKey(position.PurchaseDate()) > c.dateKey) {
+                notes.Add({c.line, RowOutcome::kBeforePurchase, wkn, date});
                 continue;
             }
-            BookNewPrice(position, price, content.portfolio.header,
-                         c.date.empty() ? today : c.date);
+            BookNewPrice(position, price, content.portfolio.header, date);
             ++summary.positionsPriced;
         }
     }
