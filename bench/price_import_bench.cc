@@ -91,30 +91,39 @@ BENCHMARK(BM_ImportPricesLargest)->Unit(benchmark::kMillisecond);
 
 // A list as large as a file may be: the positions' WKNs again and again
 // with prices of the first half of December, every 16th row a WKN the
-// portfolio does not hold.
-const std::string& LargestAllowedPriceFile() {
-    static const std::string path = [] {
-        const auto file = std::filesystem::temp_directory_path() / "falbrix-bench-prices-64.csv";
-        std::ofstream out(file, std::ios::binary);
-        out << "WKN;Kurs;Datum\r\n";
-        std::uintmax_t size = 16;
-        char row[64];
-        for (long i = 0;; ++i) {
-            const long wkn = i % 16 == 15 ? 900000 + i % 1000 : 100000 + i % kMaxListItems;
-            const int n = std::snprintf(row, sizeof row, "%ld;%ld,%02ld;%02ld.12.26\r\n", wkn,
-                                        1 + i % 5000, i % 100, 1 + (i / kMaxListItems) % 15);
-            if (size + static_cast<std::uintmax_t>(n) > kMaxPriceFileBytes) break;
-            out.write(row, n);
-            size += static_cast<std::uintmax_t>(n);
-        }
-        return file.string();
-    }();
+// portfolio does not hold; in cp1252 with a name column of umlauts, which
+// the reader converts to UTF-8.
+const std::string& LargestAllowedPriceFile(bool cp1252) {
+    static std::string paths[2];
+    std::string& path = paths[cp1252 ? 1 : 0];
+    if (!path.empty()) return path;
+    const auto file =
+        std::filesystem::temp_directory_path() /
+        (cp1252 ? "falbrix-bench-prices-64-cp1252.csv" : "falbrix-bench-prices-64.csv");
+    std::ofstream out(file, std::ios::binary);
+    const std::string header = cp1252 ? "WKN;Name;Kurs;Datum\r\n" : "WKN;Kurs;Datum\r\n";
+    out << header;
+    std::uintmax_t size = header.size();
+    char row[64];
+    for (long i = 0;; ++i) {
+        const long wkn = i % 16 == 15 ? 900000 + i % 1000 : 100000 + i % kMaxListItems;
+        const int n = std::snprintf(row, sizeof row, "%ld;%s%ld,%02ld;%02ld.12.26\r\n", wkn,
+                                    cp1252 ? "M\xFC"
+                                             "ller B\xE4"
+                                             "ckerei;"
+                                           : "",
+                                    1 + i % 5000, i % 100, 1 + (i / kMaxListItems) % 15);
+        if (size + static_cast<std::uintmax_t>(n) > kMaxPriceFileBytes) break;
+        out.write(row, n);
+        size += static_cast<std::uintmax_t>(n);
+    }
+    path = file.string();
     return path;
 }
 
 void BM_ImportPrices64MiB(benchmark::State& state) {
     const PortfolioFileContent largest = testing::LargestContent();
-    const std::string& path = LargestAllowedPriceFile();
+    const std::string& path = LargestAllowedPriceFile(state.range(0) != 0);
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
     std::size_t peak = 0;
     int priced = 0;
@@ -143,7 +152,8 @@ void BM_ImportPrices64MiB(benchmark::State& state) {
     if (static_cast<double>(peak) > 4 * fileBytes)
         state.SkipWithError("the import needs more than four times the file's size");
 }
-BENCHMARK(BM_ImportPrices64MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 0: ASCII, 1: cp1252.
+BENCHMARK(BM_ImportPrices64MiB)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Iterations(3);
 
 }  // namespace
 }  // namespace falbrix

@@ -513,7 +513,17 @@ PriceFile ParsePriceText(std::string bytes, const PriceReadOptions& options) {
     if (IsValidUtf8(bytes)) {
         file.text = std::move(bytes);
     } else {
-        file.text = Utf8FromCp1252(bytes);
+        // Converted piece by piece into room reserved once (a cp1252 byte
+        // takes at most three in UTF-8), so that a long list never needs
+        // the room of a growing copy beside its bytes.
+        const auto high =
+            static_cast<std::size_t>(std::count_if(bytes.begin(), bytes.end(), [](char ch) {
+                return static_cast<unsigned char>(ch) >= 0x80;
+            }));
+        file.text.reserve(bytes.size() + 2 * high);
+        constexpr std::size_t kPiece = 1 << 20;
+        for (std::size_t at = 0; at < bytes.size(); at += kPiece)
+            file.text += Utf8FromCp1252(std::string_view(bytes).substr(at, kPiece));
         std::string().swap(bytes);
     }
     if (file.text.find_first_not_of(" \t\r\n") == std::string::npos) {
