@@ -64,11 +64,76 @@ std::optional<std::string> WknOf(const PriceRow& row, RowOutcome& outcome, std::
     return id.substr(5, 6);
 }
 
-struct Pending {
-    const PriceRow* row;
-    std::string wkn;
+// A date TT.MM.JJ as a number that sorts as the dates do.
+int DateKey(std::string_view date) {
+    const DateParts d = ParseDateText(date);
+    return d.day == 0 ? 0 : ExpandYear(d.year) * 10000 + d.month * 100 + d.day;
+}
+
+// The row chosen so far for one WKN.
+struct Chosen {
+    int line = 0;
+    int dateKey = 0;
+    std::string date;                            // empty: today
     std::vector<std::pair<int, double>> prices;  // position index, price in its currency
 };
+
+// The notes of the first lines of a list, however long it is: the ones with
+// the highest lines give way, and are counted.
+class NoteKeeper {
+  public:
+    void Add(RowNote note) {
+        ++sequence_;
+        if (heap_.size() == kKeptNotes) {
+            if (note.line >= heap_.front().first.line) {
+                ++leftOut_;
+                return;
+            }
+            std::pop_heap(heap_.begin(), heap_.end(), Later);
+            heap_.pop_back();
+            ++leftOut_;
+        }
+        heap_.emplace_back(std::move(note), sequence_);
+        std::push_heap(heap_.begin(), heap_.end(), Later);
+    }
+    void Finish(PriceImportSummary& summary) {
+        std::sort_heap(heap_.begin(), heap_.end(), Later);
+        for (auto& [note, sequence] : heap_) summary.notes.push_back(std::move(note));
+        summary.notesLeftOut = leftOut_;
+    }
+
+  private:
+    static bool Later(const std::pair<RowNote, std::size_t>& a,
+                      const std::pair<RowNote, std::size_t>& b) {
+        return a.first.line != b.first.line ? a.first.line < b.first.line : a.second < b.second;
+    }
+    std::vector<std::pair<RowNote, std::size_t>> heap_;
+    std::size_t sequence_ = 0;
+    std::size_t leftOut_ = 0;
+};
+
+// The identifier a row names, read as written.
+std::string_view IdentifierCell(const PriceRow& row) {
+    return row.wkn.empty() ? row.isin : row.wkn;
+}
+
+bool LooksIsin(const std::string& id) {
+    return id.size() == 12 && std::isalpha(static_cast<unsigned char>(id[0])) &&
+           std::isalpha(static_cast<unsigned char>(id[1]));
+}
+
+// A total line or a note whose text fell into the identifier column: no
+// ISIN, no position's WKN, and more than letters and digits.
+bool IsNoSecurity(const PriceRow& row,
+                  const std::unordered_map<std::string, std::vector<int>>& byWkn) {
+    const std::string_view cell = IdentifierCell(row);
+    const bool plain = std::all_of(cell.begin(), cell.end(), [](char ch) {
+        return std::isalnum(static_cast<unsigned char>(ch)) != 0;
+    });
+    if (plain) return false;
+    const std::string id = NormalCode(cell);
+    return !LooksIsin(id) && !byWkn.contains(id);
+}
 
 }  // namespace
 
@@ -96,6 +161,43 @@ bool IsinCheckDigitValid(const std::string& isin) {
     return sum % 10 == 0;
 }
 
+namespace {
+
+using WknIndex = std::unordered_map<std::string, std::vector<int>>;
+
+// The form of an undecided file: the one under which every price of a held
+// position lies within a factor of 100 of that position's price, if only
+// one does. Sets the summary's error and example otherwise.
+std::optional<bool> NumberFormByPrices(const PriceFile& file, const PositionList& positions,
+                                       const WknIndex& byWkn, PriceImportSummary& summary) {
+    bool fits[2] = {true, true};  // English, German
+    std::string example;
+    ForEachPriceRow(file, true, [&](const PriceRow& row) {
+        const std::optional<double> forms[2] = {ReadPriceNumber(row.priceText, false),
+                                                ReadPriceNumber(row.priceText, true)};
+        if (forms[0] && forms[1] && *forms[0] != *forms[1] && example.empty())
+            example = row.priceText;
+        RowOutcome outcome{};
+        std::string shown;
+        const std::optional<std::string> wkn = WknOf(row, outcome, shown);
+        const auto held = wkn ? byWkn.find(*wkn) : byWkn.end();
+        if (held == byWkn.end()) return;
+        for (int index : held->second) {
+            const double current = positions.At(index).CurrentPrice();
+            if (!(current > 0)) continue;
+            for (int form = 0; form < 2; ++form)
+                if (forms[form] && (*forms[form] > 100 * current || *forms[form] * 100 < current))
+                    fits[form] = false;
+        }
+    });
+    if (fits[0] != fits[1]) return fits[1];
+    summary.fileError = PriceFileError::kNumbersAmbiguous;
+    summary.ambiguousPrice = example;
+    return std::nullopt;
+}
+
+}  // namespace
+
 PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& content,
                                 const CurrencyTable& currencies) {
     PriceImportSummary summary;
@@ -105,27 +207,33 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
         return summary;
     }
     PositionList& positions = content.portfolio.positions;
-    std::unordered_map<std::string, std::vector<int>> byWkn;
+    WknIndex byWkn;
     for (int i = 0; i < positions.Count(); ++i)
         byWkn[NormalCode(positions.At(i).SecurityNo())].push_back(i);
 
-    std::vector<Pending> pending;
-    std::unordered_map<std::string, std::size_t> latest;  // WKN -> index into pending
+    std::optional<bool> german = file.germanNumbers;
+    if (!german && !(german = NumberFormByPrices(file, positions, byWkn, summary))) return summary;
+
+    const std::string today = TodayText();
+    const int todayKey = DateKey(today);
+    std::unordered_map<std::string, Chosen> chosen;  // by WKN
+    NoteKeeper notes;
     auto note = [&](const PriceRow& row, RowOutcome outcome, std::string id, std::string detail) {
-        summary.notes.push_back({row.line, outcome, std::move(id), std::move(detail)});
+        notes.Add({row.line, outcome, std::move(id), std::move(detail)});
     };
-    for (const PriceRow& row : file.rows) {
-        std::string shown = NormalCode(row.wkn.empty() ? row.isin : row.wkn);
+    ForEachPriceRow(file, *german, [&](const PriceRow& row) {
+        if (IsNoSecurity(row, byWkn)) return;
+        std::string shown = NormalCode(IdentifierCell(row));
         switch (row.problem) {
             case RowProblem::kPriceMissing:
                 note(row, RowOutcome::kPriceMissing, shown, "");
-                continue;
+                return;
             case RowProblem::kPriceUnreadable:
                 note(row, RowOutcome::kPriceUnreadable, shown, row.priceText);
-                continue;
+                return;
             case RowProblem::kDateUnreadable:
-                note(row, RowOutcome::kDateUnreadable, shown, "");
-                continue;
+                note(row, RowOutcome::kDateUnreadable, shown, row.dateText);
+                return;
             case RowProblem::kNone:
                 break;
         }
@@ -133,22 +241,31 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
         const std::optional<std::string> wkn = WknOf(row, outcome, shown);
         if (!wkn) {
             note(row, outcome, shown, "");
-            continue;
+            return;
         }
         const auto held = byWkn.find(*wkn);
         if (held == byWkn.end()) {
             note(row, RowOutcome::kNoPosition, *wkn, "");
-            continue;
+            return;
         }
-        Pending p{&row, *wkn, {}};
-        const std::string rowIso = row.currency.empty() ? std::string() : IsoCode(row.currency);
+        const int dateKey = row.date.empty() ? todayKey : DateKey(row.date);
+        if (dateKey > todayKey) {
+            note(row, RowOutcome::kDateAfterToday, *wkn, row.date);
+            return;
+        }
+        Chosen candidate{row.line, dateKey, row.date, {}};
+        // "%" marks a bond's price in percent, which is in the position's own currency.
+        const std::string rowIso =
+            row.currency.empty() || row.currency == "%" ? std::string() : IsoCode(row.currency);
         std::optional<RowOutcome> refused;
         bool converted = false;
         for (int index : held->second) {
             const Position& r = positions.At(index);
             const int currencyRow = CurrencyTable::ValidRow(r.CurrencyIndex());
             double price = row.price;
-            if (!rowIso.empty() && rowIso != IsoCode(currencies.Code(currencyRow))) {
+            // A bond's price is a percent of its nominal, whatever currency the row names.
+            if (!r.IsBondKind() && !rowIso.empty() &&
+                rowIso != IsoCode(currencies.Code(currencyRow))) {
                 const std::optional<double> from = HomeUnitsPer(rowIso, currencies);
                 const double to = currencies.Rate(currencyRow);
                 if (!from || !(to > 0)) {
@@ -160,38 +277,47 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
             }
             if (!(price > 0))
                 refused = RowOutcome::kPriceNotPositive;
-            else if (!(price <= kReal48Max))
-                refused = RowOutcome::kPriceTooLarge;
+            else if (price < kReal48Min || price > kReal48Max || RoundToReal48(price) == 0)
+                refused = RowOutcome::kPriceOutOfRange;
             if (refused) break;
-            p.prices.emplace_back(index, price);
+            candidate.prices.emplace_back(index, price);
         }
         if (refused) {
             note(row, *refused, *wkn,
                  *refused == RowOutcome::kCurrencyUnknown ? row.currency : row.priceText);
-            continue;
+            return;
         }
         if (converted) note(row, RowOutcome::kConverted, *wkn, row.currency);
-        const auto [at, first] = latest.try_emplace(*wkn, pending.size());
-        if (!first) {
-            const PriceRow& earlier = *pending[at->second].row;
-            note(earlier, RowOutcome::kOverridden, *wkn, std::to_string(row.line));
-            pending[at->second].prices.clear();
-            at->second = pending.size();
+        const auto [at, first] = chosen.try_emplace(*wkn, std::move(candidate));
+        if (first) return;
+        // The newest date wins; of rows of one date, the later row.
+        Chosen& held_ = at->second;
+        if (candidate.dateKey >= held_.dateKey) {
+            notes.Add({held_.line,
+                       candidate.dateKey > held_.dateKey ? RowOutcome::kOutdated
+                                                         : RowOutcome::kOverridden,
+                       *wkn, std::to_string(row.line)});
+            held_ = std::move(candidate);
+        } else {
+            note(row, RowOutcome::kOutdated, *wkn, std::to_string(held_.line));
         }
-        pending.push_back(std::move(p));
-    }
+    });
 
     // Only now is anything booked.
-    const std::string today = TodayText();
-    for (const Pending& p : pending) {
-        for (const auto& [index, price] : p.prices) {
-            BookNewPrice(positions.MutableAt(index), price, content.portfolio.header,
-                         p.row->date.empty() ? today : p.row->date);
+    for (const auto& [wkn, c] : chosen) {
+        const std::string& date = c.date.empty() ? today : c.date;
+        for (const auto& [index, price] : c.prices) {
+            Position& position = positions.MutableAt(index);
+            // A price from before the purchase says nothing of this holding.
+            if (DateKey(position.PurchaseDate()) > c.dateKey) {
+                notes.Add({c.line, RowOutcome::kBeforePurchase, wkn, date});
+                continue;
+            }
+            BookNewPrice(position, price, content.portfolio.header, date);
             ++summary.positionsPriced;
         }
     }
-    std::stable_sort(summary.notes.begin(), summary.notes.end(),
-                     [](const RowNote& a, const RowNote& b) { return a.line < b.line; });
+    notes.Finish(summary);
     return summary;
 }
 
@@ -210,6 +336,10 @@ std::vector<std::string> PriceImportText(const PriceImportSummary& summary, int 
             return {"Die Datei ist leer. Es wurde nichts gebucht."};
         case PriceFileError::kBinary:
             return {"Die Datei ist keine Textdatei. Es wurde nichts gebucht."};
+        case PriceFileError::kNumbersAmbiguous:
+            return {"Das Zahlenformat der Datei ist nicht eindeutig: \"" + summary.ambiguousPrice +
+                    "\" kann als 1.234,56 oder als 1,234.56 geschrieben sein. Es wurde nichts "
+                    "gebucht."};
         case PriceFileError::kNoColumns: {
             std::string found;
             for (const std::string& c : summary.columnsFound)
@@ -225,11 +355,7 @@ std::vector<std::string> PriceImportText(const PriceImportSummary& summary, int 
                                                        " Positionen haben einen neuen Kurs.");
     int shown = 0;
     for (const RowNote& n : summary.notes) {
-        if (shown == maxNotes) {
-            lines.push_back("… und " + std::to_string(summary.notes.size() - shown) +
-                            " weitere Zeilen");
-            break;
-        }
+        if (shown == maxNotes) break;
         ++shown;
         std::string text = "Zeile " + std::to_string(n.line) + ": ";
         switch (n.outcome) {
@@ -240,7 +366,7 @@ std::vector<std::string> PriceImportText(const PriceImportSummary& summary, int 
                 text += "Kurs \"" + n.detail + "\" nicht lesbar";
                 break;
             case RowOutcome::kDateUnreadable:
-                text += "Datum nicht lesbar";
+                text += "Datum " + n.detail + " nicht lesbar";
                 break;
             case RowOutcome::kIsinCheckDigit:
                 text += "ISIN " + n.identifier + " ungültig (Prüfziffer)";
@@ -257,8 +383,18 @@ std::vector<std::string> PriceImportText(const PriceImportSummary& summary, int 
             case RowOutcome::kPriceNotPositive:
                 text += "Kurs nicht über 0";
                 break;
-            case RowOutcome::kPriceTooLarge:
-                text += "Kurs zu groß";
+            case RowOutcome::kPriceOutOfRange:
+                text += "Kurs außerhalb des darstellbaren Bereichs";
+                break;
+            case RowOutcome::kDateAfterToday:
+                text += "Datum " + n.detail + " liegt nach dem heutigen Tag";
+                break;
+            case RowOutcome::kBeforePurchase:
+                text += "Datum " + n.detail + " liegt vor dem Kaufdatum von WKN " + n.identifier;
+                break;
+            case RowOutcome::kOutdated:
+                text += "WKN " + n.identifier + " noch einmal in Zeile " + n.detail +
+                        ", der Kurs mit dem neueren Datum gilt";
                 break;
             case RowOutcome::kOverridden:
                 text += "WKN " + n.identifier + " noch einmal in Zeile " + n.detail +
@@ -270,6 +406,8 @@ std::vector<std::string> PriceImportText(const PriceImportSummary& summary, int 
         }
         lines.push_back(std::move(text));
     }
+    if (const std::size_t more = summary.notes.size() - shown + summary.notesLeftOut; more > 0)
+        lines.push_back("… und " + std::to_string(more) + " weitere Zeilen");
     return lines;
 }
 

@@ -4,6 +4,8 @@
 // anything is booked; a file that could not be read books nothing.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,24 +25,32 @@ enum class RowOutcome {
     kNoPosition,       // no position with that WKN
     kCurrencyUnknown,  // the row's currency or the conversion is unknown
     kPriceNotPositive,
-    kPriceTooLarge,  // does not fit a Real48 (after conversion)
-    kOverridden,     // the same WKN again in a later row, which was used
-    kConverted,      // used, converted from the row's currency (a note)
+    kPriceOutOfRange,  // no Real48 holds it (after conversion), or it would be stored as 0
+    kDateAfterToday,   // a row dated after today
+    kBeforePurchase,   // dated before the purchase of a position of that WKN
+    kOverridden,       // the same WKN again in a later row of the same date, which was used
+    kOutdated,         // the same WKN again in a row with a newer date, which was used
+    kConverted,        // used, converted from the row's currency (a note)
 };
 
 struct RowNote {
     int line = 0;
     RowOutcome outcome = RowOutcome::kNoPosition;
     std::string identifier;  // the WKN or ISIN of the row
-    std::string detail;      // the currency, the later line, the price text
+    std::string detail;      // the currency, the later line, the price or date text
 };
 
 struct PriceImportSummary {
     PriceFileError fileError = PriceFileError::kNone;
     std::vector<std::string> columnsFound;  // with kNoColumns
+    std::string ambiguousPrice;             // with kNumbersAmbiguous: a price read both ways
     int positionsPriced = 0;
-    std::vector<RowNote> notes;  // by line
+    // By line; of a long list only the first kKeptNotes, the rest counted.
+    std::vector<RowNote> notes;
+    std::size_t notesLeftOut = 0;
 };
+
+inline constexpr std::size_t kKeptNotes = 1000;
 
 // Whether a twelve-character ISIN's last digit is its check digit (Luhn
 // over the letters as numbers, A = 10 ... Z = 35).
@@ -48,7 +58,11 @@ bool IsinCheckDigitValid(const std::string& isin);
 
 // Books the good rows of `file` into `content`'s positions. `currencies`
 // gives the rates; the row's date, else today, is the date of a new high or
-// low. CurrentDate stays as it is, as with the price walk.
+// low. CurrentDate stays as it is, as with the price walk. Of the rows for
+// one WKN the one with the newest date is booked. Where the file leaves its
+// number form open, the form that keeps every price within a factor of 100
+// of its position's price is taken; where that decides nothing either, the
+// file is refused (kNumbersAmbiguous).
 PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& content,
                                 const CurrencyTable& currencies);
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "arithmetic/euro.h"
+#include "data/real48.h"
 
 namespace falbrix {
 
@@ -26,24 +27,35 @@ RateImportResult ApplyEuroRates(CurrencyTable& table, const EuroRates& rates,
 
     RateImportSummary summary{rates.date, std::string(homeCode), {}, {}, {}};
     CurrencyTable result = table;
+    std::string outOfRange;
+    // A quotient no stored real holds would become 0 or the largest rate.
+    auto set = [&](int row, double rate, std::vector<RateImportSummary::Row>& list) {
+        if (!(rate >= kReal48Min && rate <= kReal48Max) || RoundToReal48(rate) == 0) {
+            if (outOfRange.empty()) outOfRange = table.Code(row);
+            return;
+        }
+        const double old = table.Rate(row);
+        result.SetRate(row, rate);
+        list.push_back({row, table.Code(row), old, result.Rate(row)});
+    };
     for (int row = 1; row < kCurrencyRows; ++row) {
         const std::string code = table.Code(row);
         const std::string iso = IsoCodeOf(code);
-        const double old = table.Rate(row);
         if (iso == kEuroCode) {
-            result.SetRate(row, *homePerEuro);
-            summary.updated.push_back({row, code, old, result.Rate(row)});
+            set(row, *homePerEuro, summary.updated);
         } else if (const auto fixed = UnitsPerEuro(code)) {
-            result.SetRate(row, *homePerEuro / *fixed);
-            summary.fixed.push_back({row, code, old, result.Rate(row)});
+            set(row, *homePerEuro / *fixed, summary.fixed);
         } else if (const auto found = rates.perEuro.find(iso);
                    !iso.empty() && found != rates.perEuro.end()) {
-            result.SetRate(row, *homePerEuro / found->second);
-            summary.updated.push_back({row, code, old, result.Rate(row)});
+            set(row, *homePerEuro / found->second, summary.updated);
         } else {
             summary.left.push_back(row);
         }
     }
+    if (!outOfRange.empty())
+        return {std::nullopt, outOfRange +
+                                  ": Kurs außerhalb des darstellbaren Bereichs; nichts wurde "
+                                  "geändert."};
     if (summary.updated.empty())
         return {std::nullopt,
                 "Keine Währung der Tabelle steht in der Datei; nichts wurde geändert."};

@@ -1,17 +1,50 @@
 // A price list with one row per position of the largest portfolio, read,
-// matched by WKN and booked.
+// matched by WKN and booked; and a list of the largest size a file may
+// have, with the heap it needs at its peak beside the file's size.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "arithmetic/price_import.h"
 #include "data/clock.h"
 #include "data/price_file.h"
 #include "support/largest_portfolio.h"
+
+// The heap in use and its peak, counted at every operator new and delete.
+namespace {
+std::atomic<std::size_t> gLive{0};
+std::atomic<std::size_t> gPeak{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    const std::size_t live = gLive += malloc_usable_size(p);
+    for (std::size_t peak = gPeak; live > peak && !gPeak.compare_exchange_weak(peak, live);) {
+    }
+    return p;
+}
+// GCC takes the free of what this operator new took from malloc for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    gLive -= malloc_usable_size(p);
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
 
 namespace falbrix {
 namespace {
@@ -55,6 +88,72 @@ void BM_ImportPricesLargest(benchmark::State& state) {
     state.counters["positions"] = priced;
 }
 BENCHMARK(BM_ImportPricesLargest)->Unit(benchmark::kMillisecond);
+
+// A list as large as a file may be: the positions' WKNs again and again
+// with prices of the first half of December, every 16th row a WKN the
+// portfolio does not hold; in cp1252 with a name column of umlauts, which
+// the reader converts to UTF-8.
+const std::string& LargestAllowedPriceFile(bool cp1252) {
+    static std::string paths[2];
+    std::string& path = paths[cp1252 ? 1 : 0];
+    if (!path.empty()) return path;
+    const auto file =
+        std::filesystem::temp_directory_path() /
+        (cp1252 ? "falbrix-bench-prices-64-cp1252.csv" : "falbrix-bench-prices-64.csv");
+    std::ofstream out(file, std::ios::binary);
+    const std::string header = cp1252 ? "WKN;Name;Kurs;Datum\r\n" : "WKN;Kurs;Datum\r\n";
+    out << header;
+    std::uintmax_t size = header.size();
+    char row[64];
+    for (long i = 0;; ++i) {
+        const long wkn = i % 16 == 15 ? 900000 + i % 1000 : 100000 + i % kMaxListItems;
+        const int n = std::snprintf(row, sizeof row, "%ld;%s%ld,%02ld;%02ld.12.26\r\n", wkn,
+                                    cp1252 ? "M\xFC"
+                                             "ller B\xE4"
+                                             "ckerei;"
+                                           : "",
+                                    1 + i % 5000, i % 100, 1 + (i / kMaxListItems) % 15);
+        if (size + static_cast<std::uintmax_t>(n) > kMaxPriceFileBytes) break;
+        out.write(row, n);
+        size += static_cast<std::uintmax_t>(n);
+    }
+    path = file.string();
+    return path;
+}
+
+void BM_ImportPrices64MiB(benchmark::State& state) {
+    const PortfolioFileContent largest = testing::LargestContent();
+    const std::string& path = LargestAllowedPriceFile(state.range(0) != 0);
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
+    std::size_t peak = 0;
+    int priced = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PortfolioFileContent content = largest;
+        const std::size_t before = gLive;
+        gPeak = before;
+        state.ResumeTiming();
+        const PriceFile file = ReadPriceFile(path);
+        const PriceImportSummary summary = ImportPrices(file, content, kCurrencies);
+        priced = summary.positionsPriced;
+        benchmark::DoNotOptimize(content);
+        state.PauseTiming();
+        peak = std::max(peak, gPeak - before);
+        state.ResumeTiming();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["file_MiB"] = fileBytes / (1 << 20);
+    state.counters["heap_peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+    state.counters["peak_per_file"] = static_cast<double>(peak) / fileBytes;
+    state.counters["process_maxrss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+    state.counters["positions"] = priced;
+    if (priced != kMaxListItems) state.SkipWithError("not every position was priced");
+    if (static_cast<double>(peak) > 4 * fileBytes)
+        state.SkipWithError("the import needs more than four times the file's size");
+}
+// 0: ASCII, 1: cp1252.
+BENCHMARK(BM_ImportPrices64MiB)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Iterations(3);
 
 }  // namespace
 }  // namespace falbrix

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/file_io.h"
+#include "data/real48.h"
 
 namespace falbrix {
 
@@ -27,12 +28,24 @@ bool IsIsoCode(std::string_view s) {
            std::all_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-// A rate as the files write it: a plain positive decimal number.
-std::optional<double> ReadRate(std::string_view s) {
+constexpr const char* kOutOfRange = "Kurs außerhalb des darstellbaren Bereichs.";
+
+// A rate as the files write it: a plain positive decimal number. `inRange`
+// is false for one no stored 6-byte real holds, or would hold as 0.
+std::optional<double> ReadRate(std::string_view s, bool& inRange) {
     double value = 0;
+    inRange = true;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec == std::errc::result_out_of_range && end == s.data() + s.size() && !s.starts_with('-')) {
+        inRange = false;
+        return std::nullopt;
+    }
     if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
     if (!std::isfinite(value) || value <= 0) return std::nullopt;
+    if (value < kReal48Min || value > kReal48Max || RoundToReal48(value) == 0) {
+        inRange = false;
+        return std::nullopt;
+    }
     return value;
 }
 
@@ -125,9 +138,11 @@ void OnRowEnd(int, void* data) {
     }
     for (std::size_t i = 1; i < row.size(); ++i) {
         if (row[i].empty() || row[i] == "N/A") continue;
-        const std::optional<double> rate = ReadRate(row[i]);
+        bool inRange = true;
+        const std::optional<double> rate = ReadRate(row[i], inRange);
         if (!rate) {
-            s.error = where + "\"" + row[i].substr(0, 20) + "\" ist kein Kurs.";
+            s.error = where + (inRange ? "\"" + row[i].substr(0, 20) + "\" ist kein Kurs."
+                                       : std::string(kOutOfRange));
             return;
         }
         rates.perEuro[s.header[i]] = *rate;
@@ -165,7 +180,12 @@ void OnStart(void* data, const char* name, const char** attributes) {
         return;
     }
     if (!currency && !rate) return;
-    const std::optional<double> value = rate ? ReadRate(rate) : std::nullopt;
+    bool inRange = true;
+    const std::optional<double> value = rate ? ReadRate(rate, inRange) : std::nullopt;
+    if (!inRange) {
+        s.error = line + kOutOfRange;
+        return;
+    }
     if (!currency || !IsIsoCode(currency) || !value || s.date.empty()) {
         s.error = line + "ein Kurs ohne Datum, Währungscode oder Zahl.";
         return;

@@ -301,19 +301,24 @@ std::string PriceFileTarget(std::span<const std::uint8_t> input) {
     FixToday();
     const std::string_view bytes(reinterpret_cast<const char*>(input.data()), input.size());
     const PriceFile file = ParsePriceFile(bytes);
-    const int lines = static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+    // CR, LF and CR LF each end a line.
+    int lines = 1;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\n' ||
+            (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
+            ++lines;
     for (const std::string& c : file.columnsFound)
         if (!IsUtf8(c)) return "a column name is no UTF-8";
-    if (file.error != PriceFileError::kNone)
-        return file.rows.empty() ? "" : "a refused file gave rows";
+    const std::vector<PriceRow> rows = PriceRows(file);
+    if (file.error != PriceFileError::kNone) return rows.empty() ? "" : "a refused file gave rows";
     if (file.headerLine < 1 || file.headerLine > lines) return "header line outside the file";
     int previous = file.headerLine;
-    for (const PriceRow& row : file.rows) {
+    for (const PriceRow& row : rows) {
         if (row.line <= previous || row.line > lines) return "row line out of order or range";
         previous = row.line;
         if (row.wkn.empty() && row.isin.empty()) return "a row without identifier";
         for (const std::string* text :
-             {&row.wkn, &row.isin, &row.priceText, &row.date, &row.currency})
+             {&row.wkn, &row.isin, &row.priceText, &row.date, &row.dateText, &row.currency})
             if (!IsUtf8(*text)) return "a row's text is no UTF-8";
         if (row.problem == RowProblem::kNone && !row.date.empty() &&
             PriceDateText(row.date) != row.date)
@@ -330,10 +335,10 @@ std::string PriceFileTarget(std::span<const std::uint8_t> input) {
         content.portfolio.positions.PutItem(p);
     }
     const PriceImportSummary summary = ImportPrices(file, content, CurrencyTable::Defaults());
-    const auto good = std::count_if(file.rows.begin(), file.rows.end(), [](const PriceRow& r) {
-        return r.problem == RowProblem::kNone;
-    });
-    if (summary.positionsPriced > good) return "more prices booked than good rows";
+    // At most one price per position, and none without a row.
+    if (summary.positionsPriced >
+        std::min(static_cast<int>(rows.size()), content.portfolio.positions.Count()))
+        return "more prices booked than rows or positions";
     for (const std::string& line : PriceImportText(summary))
         if (!IsUtf8(line)) return "a summary line is no UTF-8";
     return "";

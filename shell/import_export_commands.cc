@@ -6,6 +6,7 @@
 #include "data/price_file.h"
 #include "data/rates_file.h"
 #include "dialogs/export_dialog.h"
+#include "dialogs/price_columns_dialog.h"
 #include "reports/export_rows.h"
 #include "shell/main_window.h"
 
@@ -40,9 +41,19 @@ void MainWindow::ImportPrices() {
     if (!chosen) return;
     // The whole file is read and every row decided before anything is
     // booked: a file that cannot be read leaves the portfolio as it was.
-    const PriceFile file = ReadPriceFile(*chosen);
-    const PriceImportSummary summary =
+    PriceFile file = ReadPriceFile(*chosen);
+    PriceImportSummary summary =
         falbrix::ImportPrices(file, state_.data.content, state_.data.currencies);
+    // A list without a header we know, or whose number form neither the file
+    // nor the positions' prices tell: the user names its columns and form.
+    if (summary.fileError == PriceFileError::kNoColumns ||
+        summary.fileError == PriceFileError::kNumbersAmbiguous) {
+        dialogs::PriceColumnsDialog columns(host(), this, file.headerCells, file.columns,
+                                            file.germanNumbers);
+        if (host().RunModal(columns) != platform::kIdOk) return;
+        file = ReadPriceFile(*chosen, columns.Choice());
+        summary = falbrix::ImportPrices(file, state_.data.content, state_.data.currencies);
+    }
     if (summary.positionsPriced > 0) modified_ = true;
     const bool refused = summary.fileError != PriceFileError::kNone;
     Message(JoinLines(PriceImportText(summary)), kPricesCaption,

@@ -120,7 +120,8 @@ TEST_F(PriceCommand, AFileThatCannotBeReadBooksAndSavesNothing) {
          "Die Datei ist keine Textdatei. Es wurde nichts gebucht.\n"},
         {"no columns", "Name;Wert\nSiemens;700\n",
          "Die Datei hat keine Spalte für die WKN (WKN oder ISIN) und den Kurs. Gefundene "
-         "Spalten: \"Name\", \"Wert\". Es wurde nichts gebucht.\n"},
+         "Spalten: \"Name\", \"Wert\". Es wurde nichts gebucht.\n"
+         "falbrix-cli: --columns ID,PRICE[,DATE[,CURRENCY]] names the columns\n"},
     };
     const std::string before = testing::Slurp(file);
     for (const Case& c : cases) {
@@ -149,6 +150,65 @@ TEST_F(PriceCommand, RefusesToSaveOntoAFileOpenInFalbrix) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("depot.fbq is open in a running Falbrix"), std::string::npos) << r.err;
     EXPECT_EQ(testing::Slurp(file), before);
+}
+
+// A list whose number form neither a cell nor a header tells, and whose
+// prices lie near the positions' either way: refused until --numbers says.
+TEST_F(PriceCommand, NumbersSettlesWhatTheFileLeavesOpen) {
+    WriteCsv("kurse.csv", "WKN;Kurs\n723610;6.500\n");
+    const testing::ToolResult open = RunCli(dir, "import-prices depot.fbq kurse.csv --save o.fbq");
+    EXPECT_EQ(open.exitCode, 1);
+    EXPECT_EQ(open.err,
+              "Das Zahlenformat der Datei ist nicht eindeutig: \"6.500\" kann als 1.234,56 oder "
+              "als 1,234.56 geschrieben sein. Es wurde nichts gebucht.\n"
+              "falbrix-cli: --numbers de or --numbers intl tells the number form\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("o.fbq")));
+    for (const auto& [form, price] : {std::pair{"de", 6500.0}, std::pair{"intl", 6.5}}) {
+        SCOPED_TRACE(form);
+        const testing::ToolResult r =
+            RunCli(dir, std::string("import-prices depot.fbq kurse.csv --numbers ") + form +
+                            " --save o.fbq");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        PortfolioFileContent saved;
+        ASSERT_TRUE(ReadPortfolioFile(dir.File("o.fbq"), 1, saved).ok());
+        EXPECT_EQ(Find(saved, "723610")->CurrentPrice(), price);
+    }
+    const testing::ToolResult wrong = RunCli(dir, "import-prices depot.fbq kurse.csv --numbers en");
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_NE(wrong.err.find("--numbers de or --numbers intl"), std::string::npos) << wrong.err;
+}
+
+// A list without a header the reader knows: --columns names its columns.
+TEST_F(PriceCommand, ColumnsNameTheColumnsOfAListWithoutKnownHeader) {
+    WriteCsv("kurse.csv",
+             "Depot 4711\n"
+             "Nummer;Name;Wert;Stand;Whg\n"
+             "723610;Siemens;700,00;10.03.1994;DM\n"
+             "DE0008404005;Allianz;1.000,00;10.03.1994;DM\n"
+             "850471;Boeing;45,50;09.03.1994;US$\n");
+    const testing::ToolResult refused = RunCli(dir, "import-prices depot.fbq kurse.csv");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("\"Nummer\", \"Name\", \"Wert\", \"Stand\", \"Whg\""),
+              std::string::npos)
+        << refused.err;
+    const testing::ToolResult r = RunCli(
+        dir, "import-prices depot.fbq kurse.csv --columns 1,3,4,5 --today 15.03.94 --save o.fbq");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "2 Positionen haben einen neuen Kurs.\n"
+              "Zeile 4: keine Position mit WKN 840400\n");
+    PortfolioFileContent saved;
+    ASSERT_TRUE(ReadPortfolioFile(dir.File("o.fbq"), 1, saved).ok());
+    EXPECT_EQ(Find(saved, "723610")->CurrentPrice(), 700);
+    EXPECT_EQ(Find(saved, "723610")->HighDate(), "10.03.94");
+    EXPECT_EQ(Find(saved, "850471")->CurrentPrice(), 45.5);
+    for (const char* bad : {"0,3", "1", "1,2,3,4,5", "1,x", "1,,3"}) {
+        SCOPED_TRACE(bad);
+        const testing::ToolResult wrong =
+            RunCli(dir, std::string("import-prices depot.fbq kurse.csv --columns ") + bad);
+        EXPECT_EQ(wrong.exitCode, 1);
+        EXPECT_NE(wrong.err.find("--columns ID,PRICE"), std::string::npos) << wrong.err;
+    }
 }
 
 TEST_F(PriceCommand, WrongArgumentsFail) {

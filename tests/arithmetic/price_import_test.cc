@@ -28,6 +28,14 @@ Position Held(const std::string& wkn, double price, int currencyRow = 0) {
     return p;
 }
 
+Position Bought(const std::string& wkn, double price, std::int16_t kind, const std::string& date,
+                int currencyRow = 0) {
+    Position p = Held(wkn, price, currencyRow);
+    p.SetKind(kind);
+    p.SetPurchaseDate(date);
+    return p;
+}
+
 PortfolioFileContent With(std::initializer_list<Position> held) {
     PortfolioFileContent c;
     for (const Position& p : held) {
@@ -78,20 +86,21 @@ TEST(PriceFileTest, ReadsTheForms) {
         const PriceFile f = ParsePriceFile(c.text);
         ASSERT_EQ(f.error, PriceFileError::kNone);
         EXPECT_EQ(f.separator, c.separator);
-        ASSERT_FALSE(f.rows.empty());
-        EXPECT_EQ(f.rows[0].problem, RowProblem::kNone);
-        EXPECT_DOUBLE_EQ(f.rows[0].price, c.price);
-        EXPECT_EQ(f.rows[0].date, c.date);
-        EXPECT_EQ(f.rows[0].line, c.line);
+        const std::vector<PriceRow> rows = PriceRows(f);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows[0].problem, RowProblem::kNone);
+        EXPECT_DOUBLE_EQ(rows[0].price, c.price);
+        EXPECT_EQ(rows[0].date, c.date);
+        EXPECT_EQ(rows[0].line, c.line);
     }
-    const PriceFile bank = ParsePriceFile(kBank);
-    ASSERT_EQ(bank.rows.size(), 2u);  // the total line has no WKN
-    EXPECT_EQ(bank.rows[1].problem, RowProblem::kPriceMissing);
-    EXPECT_EQ(bank.rows[1].line, 4);
+    const std::vector<PriceRow> bank = PriceRows(ParsePriceFile(kBank));
+    ASSERT_EQ(bank.size(), 2u);  // the total line has no WKN
+    EXPECT_EQ(bank[1].problem, RowProblem::kPriceMissing);
+    EXPECT_EQ(bank[1].line, 4);
     // A last line without line end whose one cell the parser flushes only at the end.
-    const PriceFile last = ParsePriceFile("WKN;Kurs\n840400");
-    ASSERT_EQ(last.rows.size(), 1u);
-    EXPECT_EQ(last.rows[0].line, 2);
+    const std::vector<PriceRow> last = PriceRows(ParsePriceFile("WKN;Kurs\n840400"));
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].line, 2);
 }
 
 TEST(PriceFileTest, RefusesBadFiles) {
@@ -168,7 +177,7 @@ TEST(PriceImportTest, MatchesConvertsAndReports) {
         "Zeile 8: WKN 555750 noch einmal in Zeile 9, der spätere Kurs gilt",
         "Zeile 10: Kurs nicht über 0",
         "Zeile 11: Kurs \"1e300\" nicht lesbar",
-        "Zeile 12: Kurs zu groß",
+        "Zeile 12: Kurs außerhalb des darstellbaren Bereichs",
         "Zeile 13: Kurs fehlt",
     };
     EXPECT_EQ(PriceImportText(summary), expected);
@@ -184,6 +193,270 @@ TEST(PriceImportTest, EuroInADmPortfolioAndBookingEqualsTheWalk) {
                  CurrencyTable::Defaults());
     BookNewPrice(walked, 100 * 1.95583, content.portfolio.header, TodayText());
     EXPECT_EQ(*Find(content, "840400"), walked);
+}
+
+// The summary lines and the current prices after importing `csv`.
+struct Imported {
+    std::vector<std::string> text;
+    PortfolioFileContent content;
+};
+
+Imported Import(const std::string& csv, PortfolioFileContent content,
+                const CurrencyTable& table = CurrencyTable::Defaults()) {
+    const PriceImportSummary summary = ImportPrices(ParsePriceFile(csv), content, table);
+    return {PriceImportText(summary), std::move(content)};
+}
+
+// A bond's price is a percent of its nominal: the row's currency names the
+// bank's account, not the price's unit. "%" is the position's own currency.
+TEST(PriceImportTest, BondPricesAreNotConvertedAndPercentMeansOwnCurrency) {
+    ScopedClock scoped(std::make_shared<FixedClock>(CalendarDate{16, 12, 2026}));
+    const Imported r = Import(
+        "\"WKN\";\"Bezeichnung\";\"Währung\";\"Kurs\";\"Datum\"\n"
+        "\"113520\";\"6% Bund 26/33\";\"EUR\";\"101,50\";\"16.12.2026\"\n"
+        "\"113521\";\"Nullkupon\";\"US$\";\"88,25\";\"16.12.2026\"\n"
+        "\"840400\";\"Allianz\";\"%\";\"210,00\";\"16.12.2026\"\n"
+        "\"716460\";\"Boeing\";\" % \";\"45,00\";\"16.12.2026\"\n",
+        With({Bought("113520", 99, kBond, "01.02.26"), Bought("113521", 80, kZeroCouponBond, ""),
+              Bought("840400", 200, kShare, ""), Bought("716460", 40, kShare, "", 1)}));
+    EXPECT_EQ(r.text, std::vector<std::string>{"4 Positionen haben einen neuen Kurs."});
+    EXPECT_DOUBLE_EQ(Find(r.content, "113520")->CurrentPrice(), RoundToReal48(101.5));
+    EXPECT_DOUBLE_EQ(Find(r.content, "113520")->HighPrice(), RoundToReal48(101.5));
+    EXPECT_DOUBLE_EQ(Find(r.content, "113521")->CurrentPrice(), RoundToReal48(88.25));
+    EXPECT_DOUBLE_EQ(Find(r.content, "840400")->CurrentPrice(), 210);
+    EXPECT_DOUBLE_EQ(Find(r.content, "716460")->CurrentPrice(), 45);
+}
+
+// The number form: a cell, a grouping or an English header tells it; else
+// the positions' prices, else the file is refused and nothing is booked.
+TEST(PriceImportTest, TheNumberFormIsNeverGuessed) {
+    struct Case {
+        const char* name;
+        std::string csv;
+        double held;    // the position's price before
+        double booked;  // after; equal to held when refused
+        bool refused;
+    };
+    const Case cases[] = {
+        {"three decimals near the price", "WKN;Kurs\n113520;101.125\n", 100, 101.125, false},
+        {"thousands near the price", "WKN;Kurs\n113520;101.125\n", 90000, 101125, false},
+        {"German header decides nothing", "WKN;Kurs;Datum\n113520;101.125;\n", 100, 101.125, false},
+        {"both within a factor of 100", "WKN;Kurs\n113520;6.500\n", 650, 650, true},
+        {"no price to compare", "WKN;Kurs\n113520;101.125\n", 0, 0, true},
+        {"a decimal comma elsewhere", "WKN;Kurs\n113520;101.125\n999999;2,5\n", 100, 101125, false},
+        {"a grouping only German allows", "WKN;Kurs\n113520;101.125\n999999;1.234.567\n", 100,
+         101125, false},
+        {"an English header", "WKN;Close\n113520;101.125\n", 90000, 101.125, false},
+        {"integers read alike", "WKN;Kurs\n113520;101\n", 0, 101, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Imported r = Import(c.csv, With({Held("113520", c.held)}));
+        EXPECT_DOUBLE_EQ(Find(r.content, "113520")->CurrentPrice(), RoundToReal48(c.booked));
+        ASSERT_FALSE(r.text.empty());
+        EXPECT_EQ(r.text[0].starts_with("Das Zahlenformat der Datei ist nicht eindeutig"),
+                  c.refused)
+            << r.text[0];
+        if (c.refused) {
+            EXPECT_EQ(r.text.size(), 1u);
+        }
+    }
+}
+
+// Lists sorted newest first, and rows of one date where the later counts.
+TEST(PriceImportTest, TheNewestDateWinsThenTheLaterRow) {
+    ScopedClock scoped(std::make_shared<FixedClock>(CalendarDate{16, 2, 2022}));
+    const Imported r = Import(
+        "WKN;Kurs;Datum\n"
+        "840400;7,00;14.02.2022\n"   // 2: newest
+        "840400;5,00;10.02.2022\n"   // 3
+        "555750;1,00;12.02.2022\n"   // 4
+        "555750;2,00;12.02.2022\n"   // 5: same date, later
+        "555750;3,00;11.02.2022\n",  // 6: older
+        With({Held("840400", 6), Held("555750", 1.5)}));
+    EXPECT_DOUBLE_EQ(Find(r.content, "840400")->CurrentPrice(), 7);
+    EXPECT_EQ(Find(r.content, "840400")->HighDate(), "14.02.22");
+    EXPECT_DOUBLE_EQ(Find(r.content, "555750")->CurrentPrice(), 2);
+    const std::vector<std::string> expected = {
+        "2 Positionen haben einen neuen Kurs.",
+        "Zeile 3: WKN 840400 noch einmal in Zeile 2, der Kurs mit dem neueren Datum gilt",
+        "Zeile 4: WKN 555750 noch einmal in Zeile 5, der spätere Kurs gilt",
+        "Zeile 6: WKN 555750 noch einmal in Zeile 5, der Kurs mit dem neueren Datum gilt",
+    };
+    EXPECT_EQ(r.text, expected);
+}
+
+// A price of the future or from before the purchase would set a high, a
+// low or a stop no real price ever had.
+TEST(PriceImportTest, RowsAfterTodayOrBeforeThePurchaseAreNotUsed) {
+    ScopedClock scoped(std::make_shared<FixedClock>(CalendarDate{16, 2, 2026}));
+    PortfolioFileContent content = With(
+        {Bought("515100", 160, kShare, "05.01.26"), Bought("840400", 200, kShare, "05.01.26"),
+         Bought("723610", 100, kShare, "05.01.19"), Bought("723610", 100, kShare, "05.02.26")});
+    const Imported r = Import(
+        "WKN;Kurs;Datum\n"
+        "515100;150,00;02.01.2020\n"
+        "840400;300,00;31.12.2078\n"
+        "840400;210,00;01.02.2026\n"
+        "723610;90,00;01.02.2026\n",
+        content);
+    const Position& basf = *Find(r.content, "515100");
+    EXPECT_DOUBLE_EQ(basf.CurrentPrice(), 160);
+    EXPECT_EQ(basf.LowDate(), "01.01.22");
+    const Position& allianz = *Find(r.content, "840400");
+    EXPECT_DOUBLE_EQ(allianz.CurrentPrice(), 210);  // the row of the past, not the future one
+    EXPECT_DOUBLE_EQ(allianz.HighPrice(), 210);
+    EXPECT_DOUBLE_EQ(Find(r.content, "723610", 0)->CurrentPrice(), 90);   // bought in 2019
+    EXPECT_DOUBLE_EQ(Find(r.content, "723610", 1)->CurrentPrice(), 100);  // bought after it
+    const std::vector<std::string> expected = {
+        "2 Positionen haben einen neuen Kurs.",
+        "Zeile 2: Datum 02.01.20 liegt vor dem Kaufdatum von WKN 515100",
+        "Zeile 3: Datum 31.12.78 liegt nach dem heutigen Tag",
+        "Zeile 5: Datum 01.02.26 liegt vor dem Kaufdatum von WKN 723610",
+    };
+    EXPECT_EQ(r.text, expected);
+}
+
+// Totals and notes whose text fell into the identifier column are no
+// securities; every other row not used keeps its line.
+TEST(PriceImportTest, TotalLinesAndNotesAreLeftOutSilently) {
+    const Imported r = Import(
+        "Bezeichnung;WKN;Kurs;Datum\n"
+        "Allianz;840400;200,00;\n"
+        ";Gesamtdepotwert (EUR);7.120,89;;\n"
+        ";7.120,89;;\n"
+        ";Stand: 16.12.2026, Kurse ohne Gewähr;;\n"
+        "Unbekannt;999999;1,00;\n"
+        "Ohne Kurs;ABC123;;\n",
+        With({Held("840400", 100), Held("ABC123", 5)}));
+    const std::vector<std::string> expected = {
+        "1 Position hat einen neuen Kurs.",
+        "Zeile 6: keine Position mit WKN 999999",
+        "Zeile 7: Kurs fehlt",
+    };
+    EXPECT_EQ(r.text, expected);
+}
+
+// What a stored 6-byte real cannot hold, or would hold as 0, is not booked.
+TEST(PriceImportTest, PricesOutsideTheStoredRangeAreNotUsed) {
+    const Imported r = Import(
+        "WKN;Kurs;Währung\n"
+        "515100;0,000000000000000000000000000000000000001;\n"
+        "840400;100000000000000000000000000000000000000000;\n"
+        "555750;0,000000000000000000000000000000000000004;DM\n"  // fits, but not in US$
+        "716460;0,000000000000000000000000000000000000004;\n",
+        With({Held("515100", 100), Held("840400", 100), Held("555750", 100, 1),
+              Held("716460", 100)}));
+    EXPECT_DOUBLE_EQ(Find(r.content, "515100")->CurrentPrice(), 100);
+    EXPECT_DOUBLE_EQ(Find(r.content, "840400")->CurrentPrice(), 100);
+    EXPECT_DOUBLE_EQ(Find(r.content, "555750")->CurrentPrice(), 100);
+    EXPECT_GT(Find(r.content, "716460")->CurrentPrice(), 0);
+    const std::vector<std::string> expected = {
+        "1 Position hat einen neuen Kurs.",
+        "Zeile 2: Kurs außerhalb des darstellbaren Bereichs",
+        "Zeile 3: Kurs außerhalb des darstellbaren Bereichs",
+        "Zeile 4: Kurs außerhalb des darstellbaren Bereichs",
+    };
+    EXPECT_EQ(r.text, expected);
+}
+
+// CR (the old Macintosh form), LF and CR LF each end a row outside quotes,
+// and the summary counts lines so.
+TEST(PriceFileTest, EveryLineEndEndsARow) {
+    for (const std::string end : {"\r", "\n", "\r\n"}) {
+        SCOPED_TRACE(end == "\r" ? "CR" : end == "\n" ? "LF" : "CRLF");
+        const std::string csv = "Depotuebersicht" + end + end + "WKN;Bezeichnung;Kurs" + end +
+                                "840400;\"Allianz" + end + "vink.\";200,00" + end +
+                                "515100;BASF;--" + end;
+        const Imported r = Import(csv, With({Held("840400", 100), Held("515100", 100)}));
+        EXPECT_DOUBLE_EQ(Find(r.content, "840400")->CurrentPrice(), 200);
+        EXPECT_EQ(r.text, (std::vector<std::string>{"1 Position hat einen neuen Kurs.",
+                                                    "Zeile 6: Kurs fehlt"}));
+    }
+}
+
+// Dates with slashes, as an English spreadsheet saves them: the order told
+// by a part over 12, else by the number form.
+TEST(PriceImportTest, DatesWithSlashesAreReadInTheFilesOrder) {
+    ScopedClock scoped(std::make_shared<FixedClock>(CalendarDate{16, 2, 2022}));
+    struct Case {
+        const char* name;
+        std::string csv;
+        std::string low;  // the date the lower price sets
+    };
+    const Case cases[] = {
+        {"month first", "WKN,Date,Close\n840400,4/30/19,90.5\n", "30.04.19"},
+        {"day first", "WKN,Date,Close\n840400,30/4/2019,90.5\n", "30.04.19"},
+        {"undecided, decimal points", "WKN,Date,Close\n840400,4/5/19,90.5\n", "05.04.19"},
+        {"undecided, decimal commas", "WKN;Datum;Kurs\n840400;4/5/19;90,5\n", "04.05.19"},
+        {"another row decides", "WKN,Date,Close\n840400,04/05/2019,90.5\n555750,30/4/19,1\n",
+         "04.05.19"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Imported r = Import(c.csv, With({Held("840400", 100)}));
+        EXPECT_DOUBLE_EQ(Find(r.content, "840400")->CurrentPrice(), RoundToReal48(90.5));
+        EXPECT_EQ(Find(r.content, "840400")->LowDate(), c.low);
+    }
+    const Imported bad = Import("WKN,Date,Close\n840400,4/30/19,90.5\n840400,31/31/19,1.5\n",
+                                With({Held("840400", 100)}));
+    EXPECT_EQ(bad.text, (std::vector<std::string>{"1 Position hat einen neuen Kurs.",
+                                                  "Zeile 3: Datum 31/31/19 nicht lesbar"}));
+}
+
+// The header names of real bank and portal exports.
+TEST(PriceFileTest, HeaderNamesOfRealExports) {
+    struct Case {
+        const char* name;
+        std::string csv;
+        double price;
+        std::string low;  // the row's date; "16.02.22" for none
+        std::vector<std::string> notes = {};
+    };
+    const Case cases[] = {
+        {"ING", "ISIN;Name;Stück;Bewertungskurs;Zeit\nDE0008404005;Allianz;10;90,00;10.02.2022\n",
+         90, "10.02.22"},
+        {"DKB", "ISIN / WKN;Bezeichnung;Kurs\nDE0008404005;Allianz;90,00\n", 90, "16.02.22"},
+        {"DKB WKN", "ISIN / WKN;Bezeichnung;Kurs\n840400;Allianz;90,00\n", 90, "16.02.22"},
+        {"onvista",
+         "Name;WKN;Akt. Geldkurs;Akt. Geldkurs Currency\nAllianz;840400;46,00;EUR\n",
+         46 * 1.95583,
+         "16.02.22",
+         {"Zeile 2: Kurs für WKN 840400 aus EUR umgerechnet"}},
+        {"fund", "WKN;Ausgabepreis;Rücknahmepreis\n840400;95,00;90,00\n", 90, "16.02.22"},
+        {"Schlusskurs", "WKN;Schlusskurs\n840400;90,00\n", 90, "16.02.22"},
+        {"Kurs aktuell", "WKN;Kurs aktuell\n840400;90,00\n", 90, "16.02.22"},
+        {"Letzter Kurs", "WKN;Letzter Kurs\n840400;90,00\n", 90, "16.02.22"},
+        {"Geldkurs", "WKN;Briefkurs;Geldkurs\n840400;95,00;90,00\n", 90, "16.02.22"},
+        {"Briefkurs", "WKN;Briefkurs\n840400;90,00\n", 90, "16.02.22"},
+        {"Schluss", "WKN;Schluss;Kurszeit\n840400;90,00;10.02.22 17:30\n", 90, "10.02.22"},
+        {"Close", "WKN;Close\n840400;90.00\n", 90, "16.02.22"},
+        {"a time in Zeit", "WKN;Kurs;Zeit\n840400;90,00;17:30:05\n", 90, "16.02.22"},
+    };
+    ScopedClock scoped(std::make_shared<FixedClock>(CalendarDate{16, 2, 2022}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Imported r = Import(c.csv, With({Held("840400", 100)}));
+        std::vector<std::string> expected = {"1 Position hat einen neuen Kurs."};
+        expected.insert(expected.end(), c.notes.begin(), c.notes.end());
+        EXPECT_EQ(r.text, expected);
+        EXPECT_NEAR(Find(r.content, "840400")->CurrentPrice(), c.price, 1e-9);
+        EXPECT_EQ(Find(r.content, "840400")->LowDate(), c.low);
+    }
+}
+
+// Without a header the message names the row that looks most like one,
+// not the widest row of data.
+TEST(PriceFileTest, TheRefusalNamesTheMostHeaderLikeRow) {
+    const Imported r = Import(
+        "Depotübersicht vom 16.02.2022\n"
+        "Name;Typ;Wert\n"
+        "Allianz;Aktie;1.231,95;2,10;16.236,50;XETRA\n",
+        With({Held("840400", 100)}));
+    EXPECT_EQ(r.text,
+              std::vector<std::string>{
+                  "Die Datei hat keine Spalte für die WKN (WKN oder ISIN) und den Kurs. Gefundene "
+                  "Spalten: \"Name\", \"Typ\", \"Wert\". Es wurde nichts gebucht."});
 }
 
 }  // namespace

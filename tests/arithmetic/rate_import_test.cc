@@ -120,6 +120,22 @@ TEST(RateImport, RefusesAndKeepsTheTableWhenNothingFits) {
     EXPECT_EQ(t.Bytes(), before.Bytes());
 }
 
+// A cross rate no stored 6-byte real holds would be written as 0 or as the
+// largest real and break every portfolio of the folder.
+TEST(RateImport, RefusesACrossRateOutsideTheStoredRange) {
+    for (const double usd : {1e-38, 1e39}) {
+        SCOPED_TRACE(usd);
+        CurrencyTable t = TableFor("DM");
+        const CurrencyTable before = t;
+        const RateImportResult r =
+            ApplyEuroRates(t, EuroRates{"2026-12-16", {{"USD", usd}, {"JPY", 160.0}}}, "DM");
+        EXPECT_FALSE(r.summary);
+        EXPECT_EQ(r.error,
+                  "US$: Kurs außerhalb des darstellbaren Bereichs; nichts wurde geändert.");
+        EXPECT_EQ(t.Bytes(), before.Bytes());
+    }
+}
+
 TEST(RateImport, SummaryNamesUpdatedAndLeftRows) {
     CurrencyTable t = TableFor("DM");
     const RateImportResult r = ApplyEuroRates(t, Rates(), "DM");

@@ -79,6 +79,11 @@ TEST(RatesFile, HistoryKeepsOnlyTheNewestRowAndSkipsMissingRates) {
     ASSERT_TRUE(reversed.rates) << reversed.error;
     EXPECT_EQ(reversed.rates->date, "2026-12-16");
     EXPECT_DOUBLE_EQ(reversed.rates->perEuro.at("USD"), 1.0523);
+    // Lone CR line ends, as old Macintosh programs write them.
+    const RatesReadResult cr = ParseRatesCsv("Date,USD\r2026-12-15,1.04\r2026-12-16,1.0523\r");
+    ASSERT_TRUE(cr.rates) << cr.error;
+    EXPECT_EQ(cr.rates->date, "2026-12-16");
+    EXPECT_DOUBLE_EQ(cr.rates->perEuro.at("USD"), 1.0523);
 }
 
 TEST(RatesFile, RefusesBadFilesWithAMessage) {
@@ -112,6 +117,16 @@ TEST(RatesFile, RefusesBadFilesWithAMessage) {
         {"bad rate", "Date,USD\n2026-12-16,1.05x\n", "kein Kurs"},
         {"negative rate", "Date,USD\n2026-12-16,-1\n", "kein Kurs"},
         {"too many values", "Date,USD\n2026-12-16,1,2\n", "mehr Werte"},
+        // Rates no stored 6-byte real holds, or would hold as 0.
+        {"huge rate", "Date,USD\n2026-02-06,1e300\n",
+         "Zeile 2: Kurs außerhalb des darstellbaren Bereichs."},
+        {"tiny rate", "Date,USD\n2026-02-06,0.000000000000000000000000000000000000001\n",
+         "Zeile 2: Kurs außerhalb des darstellbaren Bereichs."},
+        {"beyond a double", "Date,USD\n2026-02-06,1e400\n",
+         "Zeile 2: Kurs außerhalb des darstellbaren Bereichs."},
+        {"huge xml rate",
+         "<Cube><Cube time='2026-12-16'>\n<Cube currency='USD' rate='1e39'/></Cube></Cube>",
+         "Zeile 2: Kurs außerhalb des darstellbaren Bereichs."},
         {"open quote", "Date,USD\n2026-12-16,\"1\n", "kein Kurs"},
         {"broken xml", "<Cube><Cube time='2026-12-16'>", "XML"},
         {"xml without rates", "<a><Cube time='2026-12-16'/></a>", "keinen Kurs"},

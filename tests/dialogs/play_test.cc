@@ -29,6 +29,13 @@ class PlayTest : public ::testing::Test {
         std::ofstream(dir_.File("script.json")) << script;
         return RunTool(FALBRIX_CLI, dir_, "play leer.fbq script.json --today 16.12.26 " + options);
     }
+    // The script on the DM sample, saved to out.fbq.
+    ToolResult PlaySample(const std::string& script) {
+        std::ofstream(dir_.File("beispiel.fbq"), std::ios::binary) << Slurp(FALBRIX_SAMPLE);
+        std::ofstream(dir_.File("script.json")) << script;
+        return RunTool(FALBRIX_CLI, dir_,
+                       "play beispiel.fbq script.json --today 16.12.26 --save out.fbq");
+    }
     PortfolioFileContent Saved() {
         PortfolioFileContent c;
         EXPECT_TRUE(ReadPortfolioFile(dir_.File("out.fbq"), 1, c).ok());
@@ -520,7 +527,6 @@ TEST_F(PlayTest, TheReportScreens) {
 // header and a total after the rows) and the ECB's daily XML, both from the
 // menus, then the export: what the user reads, and what the files hold.
 TEST_F(PlayTest, PricesAndRatesFromFilesAndTheExport) {
-    std::ofstream(dir_.File("beispiel.fbq"), std::ios::binary) << Slurp(FALBRIX_SAMPLE);
     std::ofstream(dir_.File("kurse.csv"), std::ios::binary)
         << ";\r\n\"St\xFC"
            "ck/Nom.\";\"Bezeichnung\";\"WKN\";\"ISIN\";\"W\xE4hrung\";\"Akt. "
@@ -538,14 +544,12 @@ TEST_F(PlayTest, PricesAndRatesFromFilesAndTheExport) {
            "<Cube currency='USD' rate='1.0523'/><Cube currency='JPY' rate='161.54'/>\n"
            "<Cube currency='GBP' rate='0.8312'/><Cube currency='CHF' rate='0.9412'/>\n"
            "</Cube></Cube></gesmes:Envelope>\n";
-    std::ofstream(dir_.File("script.json")) << R"([
+    const ToolResult r = PlaySample(R"([
       {"menu": 211}, {"file": "kurse.csv"}, {"message": "ok"},
       {"menu": 310}, {"file": "eurofxref.xml"}, {"message": "ok"},
       {"menu": 311}, {"dialog": "EXPORT", "do": [{"press": 1}]}, {"file": "depot"},
       {"message": "ok"}
-    ])";
-    const ToolResult r =
-        RunTool(FALBRIX_CLI, dir_, "play beispiel.fbq script.json --today 16.12.26 --save out.fbq");
+    ])");
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     EXPECT_EQ(r.out,
               "file Kurse importieren\n"
@@ -593,6 +597,42 @@ TEST_F(PlayTest, PricesAndRatesFromFilesAndTheExport) {
     EXPECT_NE(csv.find("\r\nBASF;Namensaktien;515100;"), std::string::npos) << csv;
     EXPECT_NE(csv.find(";235,677515;"), std::string::npos) << csv;
     EXPECT_NE(csv.find(";1,8586;"), std::string::npos) << csv;
+}
+
+// A list without a header the reader knows, driven through SPALTEN by a
+// script: a bank's Euro row for the DM sample's bond books its percent as
+// it stands, the share's price is converted.
+TEST_F(PlayTest, TheColumnDialogOfAListWithoutKnownHeader) {
+    std::ofstream(dir_.File("kurse.csv"), std::ios::binary)
+        << "Depot 4711\r\n"
+           "Nummer;Name;Whg;Wert;Stand\r\n"
+           "113520;6% Bund 26/33;EUR;101,50;16.12.2026\r\n"
+           "515100;BASF;EUR;60,00;16.12.2026\r\n";
+    const ToolResult r = PlaySample(R"([
+      {"menu": 211}, {"file": "kurse.csv"},
+      {"dialog": "SPALTEN", "do": [{"choose": [3201, 0]}, {"choose": [3202, 3]},
+        {"choose": [3203, 5]}, {"choose": [3204, 3]}, {"press": 3205}, {"press": 1}]},
+      {"message": "ok"}
+    ])");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(r.out,
+              "file Kurse importieren\n"
+              "dialog SPALTEN\n"
+              "message Kurse importieren (information): 2 Positionen haben einen neuen Kurs.\n"
+              "Zeile 4: Kurs für WKN 515100 aus EUR umgerechnet\n");
+    const PortfolioFileContent saved = Saved();
+    int found = 0;
+    for (int i = 0; i < saved.portfolio.positions.Count(); ++i) {
+        const Position& p = saved.portfolio.positions.At(i);
+        if (p.SecurityNo() == "113520") {
+            EXPECT_EQ(p.CurrentPrice(), RoundToReal48(101.50));
+            ++found;
+        } else if (p.SecurityNo() == "515100") {
+            EXPECT_EQ(p.CurrentPrice(), RoundToReal48(60 * kDm));
+            ++found;
+        }
+    }
+    EXPECT_EQ(found, 2);
 }
 
 // GRAFIK lists the data of its chart as the lines of its chart control,

@@ -177,15 +177,15 @@ TEST(ExportRows, TheExportIsAPriceListForTheImport) {
         const PriceFile file = ParsePriceFile(out.str());
         ASSERT_EQ(file.error, PriceFileError::kNone);
         EXPECT_EQ(file.germanNumbers, format == ExportFormat::German);
-        ASSERT_EQ(file.rows.size(), static_cast<std::size_t>(content.portfolio.positions.Count()));
+        const std::vector<PriceRow> rows = PriceRows(file);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(content.portfolio.positions.Count()));
         PortfolioFileContent again = content;
         const PriceImportSummary summary = ImportPrices(file, again, currencies);
         EXPECT_EQ(summary.positionsPriced, content.portfolio.positions.Count());
         for (int i = 0; i < content.portfolio.positions.Count(); ++i) {
             SCOPED_TRACE(content.portfolio.positions.At(i).Title());
             Position typed = content.portfolio.positions.At(i);
-            EXPECT_EQ(RoundToReal48(file.rows[static_cast<std::size_t>(i)].price),
-                      typed.CurrentPrice());
+            EXPECT_EQ(RoundToReal48(rows[static_cast<std::size_t>(i)].price), typed.CurrentPrice());
             BookNewPrice(typed, typed.CurrentPrice(), content.portfolio.header,
                          typed.CurrentDate());
             EXPECT_TRUE(again.portfolio.positions.At(i) == typed);

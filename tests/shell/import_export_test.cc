@@ -74,10 +74,7 @@ TEST_F(ShellTest, APriceListIsBookedAndTheRowsNotUsedAreNamed) {
     host_.ExpectOpenFile("Kurse importieren", dir_.File("leer.csv"));
     host_.ExpectMessage(Stop("Die Datei ist leer. Es wurde nichts gebucht.", "Kurse importieren"));
     host_.ExpectOpenFile("Kurse importieren", dir_.File("fremd.csv"));
-    host_.ExpectMessage(
-        Stop("Die Datei hat keine Spalte für die WKN (WKN oder ISIN) und den Kurs. Gefundene "
-             "Spalten: \"Name\", \"Wert\". Es wurde nichts gebucht.",
-             "Kurse importieren"));
+    host_.ExpectDialog("SPALTEN").Press(2);  // the columns not chosen: nothing booked
     host_.ExpectOpenFile("Kurse importieren", std::nullopt);
     host_.ExpectOpenFile("Kurse importieren", dir_.File("kurse.csv"));
     host_.ExpectMessage(
@@ -91,6 +88,61 @@ TEST_F(ShellTest, APriceListIsBookedAndTheRowsNotUsedAreNamed) {
     const PortfolioFileContent& now = state().data.content;
     EXPECT_EQ(PriceOf(now, "Siemens"), RoundToReal48(700.50));
     EXPECT_EQ(PriceOf(now, "BASF"), 650);
+}
+
+// A list without a header the reader knows opens SPALTEN on the cells of
+// its most header-like row; one whose number form neither the file nor the
+// prices tell opens it with the recognised columns chosen. The choice is
+// what gets booked.
+TEST_F(ShellTest, TheColumnDialogSettlesWhatTheListLeavesOpen) {
+    const std::string depot = WriteDepot("depot.fbq", WithWkns());
+    std::ofstream(dir_.File("ohne.csv"), std::ios::binary) << "Depot 4711\r\n"
+                                                              "Nummer;Name;;Wert;Whg\r\n"
+                                                              "723610;Siemens;x;700,50;DM\r\n"
+                                                              "850471;Boeing;x;45,00;US$\r\n";
+    std::ofstream(dir_.File("offen.csv"), std::ios::binary)
+        << "WKN;Kurs;Datum\r\n515100;6.500;15.12.2026\r\n";
+    ExpectMainWindow().Press(22).Menu(211).Menu(211).Check(ModifiedIs(true));
+    host_.ExpectOpenFile("Datei öffnen", depot);
+    host_.ExpectOpenFile("Kurse importieren", dir_.File("ohne.csv"));
+    host_.ExpectDialog("SPALTEN")
+        .Check([](Window& w) {
+            const std::vector<std::string> cells = {"Nummer", "Name", "Spalte 3", "Wert", "Whg"};
+            EXPECT_EQ(w.Lines(3201), cells);
+            EXPECT_EQ(w.Lines(3202), cells);
+            ASSERT_EQ(w.Lines(3203).size(), 6u);
+            EXPECT_EQ(w.Lines(3203)[0], "keine");
+            EXPECT_EQ(w.Lines(3204)[5], "Whg");
+            EXPECT_EQ(w.Selection(3201), -1);
+            EXPECT_FALSE(w.Checked(3205) || w.Checked(3206));
+        })
+        .Select(3201, 0)
+        .Select(3202, 3)
+        .Press(1)  // no number form yet
+        .Press(3205)
+        .Select(3204, 5)
+        .Press(1);
+    host_.ExpectMessage(Exclamation(
+        "Bitte wählen Sie die Spalten für WKN und Kurs und das Zahlenformat.", "Spalten zuordnen"));
+    host_.ExpectMessage(Information("2 Positionen haben einen neuen Kurs.", "Kurse importieren"));
+    host_.ExpectOpenFile("Kurse importieren", dir_.File("offen.csv"));
+    host_.ExpectDialog("SPALTEN")
+        .Check([](Window& w) {
+            EXPECT_EQ(w.Lines(3201), (std::vector<std::string>{"WKN", "Kurs", "Datum"}));
+            EXPECT_EQ(w.Selection(3201), 0);
+            EXPECT_EQ(w.Selection(3202), 1);
+            EXPECT_EQ(w.Selection(3203), 3);
+            EXPECT_EQ(w.Selection(3204), 0);
+            EXPECT_FALSE(w.Checked(3205) || w.Checked(3206));
+        })
+        .Press(3206)
+        .Press(1);
+    host_.ExpectMessage(Information("1 Position hat einen neuen Kurs.", "Kurse importieren"));
+    Run();
+    const PortfolioFileContent& now = state().data.content;
+    EXPECT_EQ(PriceOf(now, "Siemens"), RoundToReal48(700.50));
+    EXPECT_EQ(PriceOf(now, "Boeing"), 45);
+    EXPECT_EQ(PriceOf(now, "BASF"), 6.5);
 }
 
 TEST_F(ShellTest, EuroRatesUpdateTheTableItsFileAndTheList) {
