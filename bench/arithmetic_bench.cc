@@ -149,16 +149,17 @@ void BM_DeriveSealKey(benchmark::State& state) {
 }
 BENCHMARK(BM_DeriveSealKey)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The whole sealed save (derivation, scratch copy and target, both sealed)
-// and the whole sealed load, into memory (/dev/shm).
+// The whole sealed save (scratch copy and target, both sealed with the
+// session's key) and the whole sealed load with its derivation, into
+// memory (/dev/shm).
 void BM_SaveAndOpenLargestSealed(benchmark::State& state) {
     const std::filesystem::path dir("/dev/shm");
     const std::string target = (dir / "falbrix-bench-sealed.fbq").string();
     PortfolioFileContent content = Largest();
     content.portfolio.header.SetAccessPrompt(1);
     content.portfolio.header.SetAccessCodeBytes("ace");
-    SessionCode code;
-    code.Set("abc");
+    SessionKey code;
+    if (!code.Derive("abc")) std::abort();
     class Given : public CodeSource {
       public:
         std::optional<std::string> Code() override { return std::string("abc"); }

@@ -104,26 +104,42 @@ TEST_F(SealCommands, ASealedFileIsReadWithItsCodeOnly) {
     EXPECT_EQ(Run("check plain.fbq").exitCode, 0);
 }
 
-// A code typed in the window opens from a code file: cut after ten
-// characters as the field cuts it, converted to cp1252; a character without
-// a cp1252 form is refused.
+// A code typed in the window opens from a code file: at most ten
+// characters, as the field takes them, converted to cp1252; a longer code
+// is refused, not cut, and so is a character without a cp1252 form.
 TEST_F(SealCommands, ACodeFileIsTakenAsTheWindowTakesATypedCode) {
     PortfolioFileContent content = testing::CliSample();
     content.portfolio.header.SetAccessPrompt(1);
     content.portfolio.header.SetAccessCodeBytes(
         LegacyTransform("\xE4\xF6\xFC"
                         "0123456"));
-    const SessionCode code = Session(
+    const auto code = Session(
         "\xE4\xF6\xFC"
         "0123456");
     ASSERT_TRUE(WriteStoredPortfolio(dir.File("fenster.fbq"), FileVersion{}, content, &code));
 
+    Write("ten.txt",
+          "\xC3\xA4\xC3\xB6\xC3\xBC"
+          "0123456\r\nzweite Zeile\n");
+    testing::ToolResult r = Run("check fenster.fbq --code-file ten.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "ok\n");
+
+    const std::string tooLong = "falbrix-cli: the code is longer than 10 characters\n";
     Write("long.txt",
           "\xC3\xA4\xC3\xB6\xC3\xBC"
           "0123456789\r\nzweite Zeile\n");
-    testing::ToolResult r = Run("check fenster.fbq --code-file long.txt");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "ok\n");
+    Write("staple.txt", "correct horse battery staple\n");
+    for (const std::string args :
+         {"check fenster.fbq --code-file long.txt", "check fenster.fbq --code-file /dev/zero",
+          "seal depot.fbq --code-file staple.txt --out s.fbq"}) {
+        SCOPED_TRACE(args);
+        r = Run(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, tooLong);
+    }
+    EXPECT_FALSE(Exists("s.fbq"));
 
     Write("polish.txt", "\xC5\x82\n");  // U+0142 has no cp1252 form
     r = Run("check fenster.fbq --code-file polish.txt");
@@ -132,6 +148,25 @@ TEST_F(SealCommands, ACodeFileIsTakenAsTheWindowTakesATypedCode) {
     r = Run("check fenster.fbq --code-file missing.txt");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("missing.txt"), std::string::npos);
+}
+
+// An empty code protects nothing: a code file without a first line to take
+// is an error, and nothing is sealed with it.
+TEST_F(SealCommands, AnEmptyCodeIsRefused) {
+    Write("empty.txt", "");
+    Write("newline.txt", "\n");
+    Write("crlf.txt", "\r\nzweite Zeile\n");
+    std::filesystem::create_directory(dir.File("folder"));
+    for (const std::string codeFile :
+         {"empty.txt", "newline.txt", "crlf.txt", "/dev/null", "folder"}) {
+        SCOPED_TRACE(codeFile);
+        const testing::ToolResult r =
+            Run("seal depot.fbq --code-file " + codeFile + " --out s.fbq");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "falbrix-cli: cannot read the code file " + codeFile + "\n");
+        EXPECT_FALSE(Exists("s.fbq"));
+    }
 }
 
 // An old protected file is in the clear anyway and reads as before; a
