@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "arithmetic/access_code.h"
@@ -423,22 +424,31 @@ TEST(SealedOpen, OpeningASealedFileTurnsCoreDumpsOff) {
     const auto code = Session("abc");
     ASSERT_TRUE(WriteStoredPortfolio(dir.File("depot.fbq"), FileVersion{}, Protected(), &code));
     ASSERT_TRUE(WritePortfolioFile(dir.File("offen.fbq"), FileVersion{}, PortfolioFileContent{}));
-    const auto opensWithDumps = [&](const char* name) {
+    // 0 when dumps are still on after `step`, 1 when they are off, 2 when
+    // the step failed.
+    const auto dumpsAfter = [](const std::function<bool()>& step) {
         return testing::RunInChild([&] {
+            ::prctl(PR_SET_DUMPABLE, 1);
             rlimit core{};
             ::getrlimit(RLIMIT_CORE, &core);
             core.rlim_cur = core.rlim_max;
             ::setrlimit(RLIMIT_CORE, &core);
-            ::prctl(PR_SET_DUMPABLE, 1);
-            GivenCode given("abc");
-            PortfolioFileContent loaded;
-            if (!OpenPortfolio(dir.File(name), {1, nullptr, &given}, loaded).ok()) return false;
+            if (!step()) ::_exit(2);
             ::getrlimit(RLIMIT_CORE, &core);
-            return ::prctl(PR_GET_DUMPABLE) == 1 && core.rlim_cur != 0;
+            return ::prctl(PR_GET_DUMPABLE) == 1 && (core.rlim_max == 0 || core.rlim_cur != 0);
         });
     };
-    EXPECT_EQ(opensWithDumps("offen.fbq"), 0);
-    EXPECT_EQ(opensWithDumps("depot.fbq"), 1);
+    const auto opens = [&](const char* name) {
+        return [&dir, name] {
+            GivenCode given("abc");
+            PortfolioFileContent loaded;
+            return OpenPortfolio(dir.File(name), {1, nullptr, &given}, loaded).ok();
+        };
+    };
+    EXPECT_EQ(dumpsAfter(opens("offen.fbq")), 0);
+    EXPECT_EQ(dumpsAfter(opens("depot.fbq")), 1);
+    // A code set in the window: its key is in memory from then on.
+    EXPECT_EQ(dumpsAfter([] { return SessionKey().Derive("abc"); }), 1);
 }
 
 // Records every byte a write sends to a file, temporaries included.
