@@ -357,15 +357,25 @@ TEST(SealedOpen, BoundsAreCheckedBeforeAnyDerivation) {
         }
     };
     CheapKeys cheap;
+    const auto refused = [&cheap](const FileBytes& image) {
+        GivenCode code("abc");
+        PortfolioFileContent loaded;
+        const OpenResult r = OpenPortfolioImage(image, {1, nullptr, &code}, loaded);
+        EXPECT_EQ(r.outcome, OpenOutcome::kUnreadable);
+        EXPECT_EQ(r.status.code, ReadStatus::Code::kDamaged);
+        EXPECT_EQ(code.asked, 0);
+        EXPECT_EQ(cheap.derivation.calls, 0);
+    };
     for (const SealCosts c : {SealCosts{16, 4ull << 30}, DefaultSealCosts()}) {
         SCOPED_TRACE(std::to_string(c.opsLimit) + " / " + std::to_string(c.memLimit));
         costs(c.opsLimit, c.memLimit);
-        GivenCode code("abc");
-        PortfolioFileContent loaded;
-        const OpenResult r = OpenPortfolioImage(hostile, {1, nullptr, &code}, loaded);
-        EXPECT_EQ(r.outcome, OpenOutcome::kUnreadable);
-        EXPECT_EQ(r.status.code, ReadStatus::Code::kDamaged);
-        EXPECT_EQ(cheap.derivation.calls, 0);
+        refused(hostile);
+        // The header of the current version alone, its checksum right.
+        FileBytes second = hostile;
+        second[16] = 2;
+        second.resize(kSealedHeaderSize);
+        Restamp(second);
+        refused(second);
     }
 }
 
