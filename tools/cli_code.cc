@@ -48,10 +48,9 @@ class CodeBuffer {
             if (stopAtLineEnd && std::string_view(bytes_, size_).find('\n') != std::string::npos)
                 break;
         }
-        ended_ = size_ > 0 || !stopAtLineEnd;
         return true;
     }
-    bool gotInput() const { return ended_; }
+    bool empty() const { return size_ == 0; }
 
     // The first line, without its line end.
     std::string_view FirstLine() const {
@@ -64,7 +63,6 @@ class CodeBuffer {
   private:
     char* bytes_ = nullptr;
     std::size_t size_ = 0;
-    bool ended_ = false;
 };
 
 bool ReadCodeFile(const std::string& path, CodeBuffer& buffer) {
@@ -147,7 +145,7 @@ bool Prompted(const std::string& file, CodeBuffer& buffer) {
         read = buffer.ReadFrom(STDIN_FILENO, true);
     }
     std::cerr << "\n";
-    return read && buffer.gotInput();
+    return read && !buffer.empty();  // nothing: the input ended at once
 }
 
 std::size_t Utf8Characters(std::string_view utf8) {
