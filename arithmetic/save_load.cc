@@ -13,20 +13,6 @@ namespace falbrix {
 
 namespace {
 
-// The key of one save: derived once, for the scratch file and the target.
-struct Sealing {
-    SealParameters parameters;
-    SealKey key;
-};
-
-bool PrepareSealing(const SessionCode* code, Sealing& sealing) {
-    if (!code || code->empty()) return false;
-    const auto parameters = FreshSealParameters();
-    if (!parameters) return false;
-    sealing.parameters = *parameters;
-    return DeriveSealKey(code->View(), sealing.parameters, sealing.key);
-}
-
 template <class Bytes>
 void Wipe(Bytes& bytes) {
     if (!bytes.empty()) sodium_memzero(bytes.data(), bytes.size());
@@ -34,31 +20,41 @@ void Wipe(Bytes& bytes) {
 
 // The plain image exists only in memory, and is wiped once sealed.
 bool WriteSealed(const std::string& path, const FileVersion& version,
-                 const PortfolioFileContent& content, const Sealing& sealing) {
+                 const PortfolioFileContent& content, const SessionKey& key) {
     std::vector<std::uint8_t> plain = EncodePortfolioFile(version, content);
     FileBytes sealed;
-    const bool sealedOk = SealImage(plain, sealing.key, sealing.parameters, sealed);
+    const bool sealedOk = SealImage(plain, key.key(), key.parameters(), sealed);
     Wipe(plain);
     return sealedOk && WriteFileAtomically(path, sealed);
 }
 
+// A code left in a plain file would be readable there (the old form by
+// subtraction, the hashed one at a fraction of the seal's cost per guess)
+// and open every sealed copy of the portfolio.
+bool WritePlain(const std::string& path, const FileVersion& version,
+                const PortfolioFileContent& content) {
+    if (content.portfolio.header.AccessCodeBytes() == kDefaultAccessCode)
+        return WritePortfolioFile(path, version, content);
+    PortfolioFileContent withoutCode = content;
+    withoutCode.portfolio.header.SetAccessCodeBytes(kDefaultAccessCode);
+    return WritePortfolioFile(path, version, withoutCode);
+}
+
 bool WriteAsStored(const std::string& path, const FileVersion& version,
-                   const PortfolioFileContent& content, const Sealing* sealing) {
-    return sealing ? WriteSealed(path, version, content, *sealing)
-                   : WritePortfolioFile(path, version, content);
+                   const PortfolioFileContent& content, const SessionKey* key) {
+    return key ? WriteSealed(path, version, content, *key) : WritePlain(path, version, content);
 }
 
 }  // namespace
 
 SaveResult SavePortfolio(const PortfolioFileContent& content, const CurrencyTable& currencies,
                          const FileVersion& version, const std::string& target,
-                         const SessionCode* code) {
+                         const SessionKey* key) {
     SaveResult result;
-    Sealing sealing;
     const bool sealed = IsProtected(content.portfolio.header);
     // A protected portfolio is never written in the clear, not even the scratch file.
-    if (sealed && !PrepareSealing(code, sealing)) return result;
-    const Sealing* how = sealed ? &sealing : nullptr;
+    if (sealed && (!key || key->empty())) return result;
+    const SessionKey* how = sealed ? key : nullptr;
 
     const std::filesystem::path scratch =
         std::filesystem::path(target).parent_path() / kScratchFileName;
@@ -73,32 +69,24 @@ SaveResult SavePortfolio(const PortfolioFileContent& content, const CurrencyTabl
 }
 
 bool WriteStoredPortfolio(const std::string& path, const FileVersion& version,
-                          const PortfolioFileContent& content, const SessionCode* code) {
-    if (!IsProtected(content.portfolio.header)) return WritePortfolioFile(path, version, content);
-    Sealing sealing;
-    return PrepareSealing(code, sealing) && WriteSealed(path, version, content, sealing);
+                          const PortfolioFileContent& content, const SessionKey* key) {
+    if (!IsProtected(content.portfolio.header)) return WritePlain(path, version, content);
+    return key && !key->empty() && WriteSealed(path, version, content, *key);
 }
 
 namespace {
 
-void Keep(const OpenRequest& request, std::string_view code, bool asked) {
-    if (!request.keepCode) return;
-    if (asked)
-        request.keepCode->Set(code);
-    else
-        request.keepCode->Clear();
-}
-
 // After the read: the code of a plain protected file, then the preparation
-// for today. `provenCode` is the code that already opened a sealed file.
-// Codes are never moved: a moved-from short string keeps its bytes.
+// for today. `opened` is the key that opened a sealed file, with its
+// parameters. Codes are never moved: a moved-from short string keeps its bytes.
 OpenResult Admit(ReadStatus status, const OpenRequest& request, PortfolioFileContent& fresh,
-                 PortfolioFileContent& loaded, const std::string* provenCode = nullptr) {
+                 PortfolioFileContent& loaded, SealKey* opened = nullptr,
+                 const SealParameters* openedWith = nullptr) {
     OpenResult result;
     result.status = std::move(status);
     if (!result.status.ok()) return result;
     const PortfolioHeader& header = fresh.portfolio.header;
-    const bool ask = !provenCode && request.codes && request.checkPlainCode && IsProtected(header);
+    const bool ask = !opened && request.codes && request.checkPlainCode && IsProtected(header);
     std::optional<std::string> asked = ask ? request.codes->Code() : std::nullopt;
     if (ask) {
         if (!asked) asked = std::string(kDefaultAccessCode);
@@ -110,10 +98,20 @@ OpenResult Admit(ReadStatus status, const OpenRequest& request, PortfolioFileCon
             return result;
         }
     }
-    const std::string_view code = provenCode ? std::string_view(*provenCode)
-                                  : asked    ? std::string_view(*asked)
-                                             : std::string_view();
-    Keep(request, code, provenCode || asked);
+    if (request.keepKey) {
+        if (opened) {
+            request.keepKey->Take(*openedWith, std::move(*opened));
+        } else if (asked) {
+            // Sealed for the first time at the next save: the key is had now,
+            // while the code is. Without it the file still opens (its code
+            // was checked), and a save writes nothing.
+            SessionKey key;
+            key.Derive(*asked);  // stays empty when it fails
+            *request.keepKey = std::move(key);
+        } else {
+            request.keepKey->Clear();
+        }
+    }
     if (asked) WipeCode(*asked);
     if (request.currencies) PrepareLoadedPortfolio(fresh.portfolio, *request.currencies);
     loaded = std::move(fresh);
@@ -121,8 +119,9 @@ OpenResult Admit(ReadStatus status, const OpenRequest& request, PortfolioFileCon
     return result;
 }
 
-// A sealed file: the code first, then the key, then the plain image, which
-// is wiped once decoded. Nothing of it is read without the right code.
+// A sealed file: its bounds, then the code, then the key, then the plain
+// image, which is wiped once decoded. Nothing of it is read without the
+// right code, and nothing is derived for a file that cannot be sealed.
 OpenResult OpenSealed(std::span<const std::uint8_t> image, const OpenRequest& request,
                       PortfolioFileContent& loaded) {
     OpenResult result;
@@ -132,6 +131,7 @@ OpenResult OpenSealed(std::span<const std::uint8_t> image, const OpenRequest& re
                                           "the header of the sealed file is damaged");
         return result;
     }
+    ForbidCoreDumps();
     std::optional<std::string> code = request.codes ? request.codes->Code() : std::nullopt;
     // The default text (what PASSW gives on Cancel) seals nothing: a portfolio
     // with it is saved plain. Wrong at once, without a second of derivation.
@@ -142,8 +142,8 @@ OpenResult OpenSealed(std::span<const std::uint8_t> image, const OpenRequest& re
     }
     SealKey key;
     const bool derived = DeriveSealKey(*code, *parameters, key);
+    WipeCode(*code);
     if (!derived) {
-        WipeCode(*code);
         result.outcome = OpenOutcome::kCodeUnavailable;
         return result;
     }
@@ -152,11 +152,9 @@ OpenResult OpenSealed(std::span<const std::uint8_t> image, const OpenRequest& re
         case UnsealOutcome::kOpened:
             break;
         case UnsealOutcome::kWrongKey:
-            WipeCode(*code);
             result.outcome = OpenOutcome::kWrongCode;
             return result;
         case UnsealOutcome::kDamaged:
-            WipeCode(*code);
             result.status =
                 ReadStatus::Error(ReadStatus::Code::kDamaged, "the sealed file is damaged");
             return result;
@@ -164,9 +162,7 @@ OpenResult OpenSealed(std::span<const std::uint8_t> image, const OpenRequest& re
     PortfolioFileContent fresh;
     ReadStatus status = DecodePortfolioFile(plain, request.dataVersion, fresh);
     Wipe(plain);
-    result = Admit(std::move(status), request, fresh, loaded, &*code);
-    WipeCode(*code);
-    return result;
+    return Admit(std::move(status), request, fresh, loaded, &key, &*parameters);
 }
 
 OpenResult OpenImage(std::span<const std::uint8_t> image, const OpenRequest& request,

@@ -27,18 +27,19 @@ struct SaveResult {
 // program keeps comparing with the references it loaded.
 //
 // A protected portfolio (IsProtected) is written sealed, the scratch file
-// too, with one key derived from `code` under a fresh salt; without a code,
-// or when the key cannot be derived, nothing is written. Any other
-// portfolio is written in the plain form, byte for byte as always.
+// too, with the session's key under a fresh nonce each; without a key
+// nothing is written. Any other portfolio is written in the plain form,
+// byte for byte as always except for its code: a plain file holds none
+// (the "no code" text), since its code would open every sealed copy.
 SaveResult SavePortfolio(const PortfolioFileContent& content, const CurrencyTable& currencies,
                          const FileVersion& version, const std::string& target,
-                         const SessionCode* code = nullptr);
+                         const SessionKey* key = nullptr);
 
-// Writes `content` as it is, without scratch file or snapshot, in the form
-// a save gives it: sealed with `code` when it is protected, plain otherwise.
-// False when nothing was written.
+// Writes `content`, without scratch file or snapshot, in the form a save
+// gives it: sealed with `key` when it is protected, plain (and without its
+// code) otherwise. False when nothing was written.
 bool WriteStoredPortfolio(const std::string& path, const FileVersion& version,
-                          const PortfolioFileContent& content, const SessionCode* code);
+                          const PortfolioFileContent& content, const SessionKey* key);
 
 // Where the code of a protected portfolio comes from when it is opened:
 // the PASSW dialog of the window, a code file of the command-line tool.
@@ -60,10 +61,11 @@ struct OpenRequest {
     // asked for its code, before anything of it is read; without a source
     // it is refused as with a wrong code.
     CodeSource* codes = nullptr;
-    // Where the code that opened a sealed or protected file is kept for the
-    // session's saves; cleared when no code was asked. Left alone when the
-    // file did not open.
-    SessionCode* keepCode = nullptr;
+    // Where the key for the session's saves is kept: the key that opened a
+    // sealed file, or one derived under a fresh salt from the code of a
+    // plain protected file; cleared when no code was asked. Left alone when
+    // the file did not open.
+    SessionKey* keepKey = nullptr;
     // false: a plain protected file is read without its code, as the
     // command-line tool always has (it is in the clear on disk anyway).
     bool checkPlainCode = true;

@@ -2,9 +2,15 @@
 
 #include <sodium.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include "arithmetic/access_code.h"
 
@@ -19,7 +25,10 @@ constexpr std::size_t kMemAt = 28;
 constexpr std::size_t kSaltAt = 36;
 constexpr std::size_t kNonceAt = kSaltAt + kSealSaltBytes;
 constexpr std::size_t kCheckAt = kNonceAt + kSealNonceBytes;
-static_assert(kCheckAt + kSealCheckBytes == kSealedHeaderSize);
+constexpr std::size_t kChecksumAt = kCheckAt + kSealCheckBytes;
+static_assert(kChecksumAt == kSealedHeaderSize1);
+static_assert(kChecksumAt + kSealChecksumBytes == kSealedHeaderSize);
+static_assert(kSealChecksumBytes == crypto_generichash_BYTES);
 static_assert(kSealNonceBytes == crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
 static_assert(kSealTagBytes == crypto_aead_xchacha20poly1305_ietf_ABYTES);
 static_assert(kSealSaltBytes == crypto_pwhash_SALTBYTES);
@@ -48,6 +57,10 @@ void Write16(std::uint8_t* p, std::uint16_t v) {
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
+std::size_t HeaderSizeOf(std::uint16_t version) {
+    return version == kSealedFormatVersion1 ? kSealedHeaderSize1 : kSealedHeaderSize;
+}
+
 bool Within(const SealCosts& c) {
     const SealCosts low = MinSealCosts(), high = MaxSealCosts();
     return c.opsLimit >= low.opsLimit && c.opsLimit <= high.opsLimit &&
@@ -65,7 +78,7 @@ SealCosts MinSealCosts() {
 }
 
 SealCosts MaxSealCosts() {
-    return {4ull * crypto_pwhash_OPSLIMIT_SENSITIVE, 4ull * crypto_pwhash_MEMLIMIT_SENSITIVE};
+    return {crypto_pwhash_OPSLIMIT_SENSITIVE, crypto_pwhash_MEMLIMIT_SENSITIVE};
 }
 
 bool IsSealedImage(std::span<const std::uint8_t> image) {
@@ -73,16 +86,35 @@ bool IsSealedImage(std::span<const std::uint8_t> image) {
            std::equal(kSealedMagic.begin(), kSealedMagic.end(), image.begin());
 }
 
+std::array<std::uint8_t, kSealChecksumBytes> SealedHeaderChecksum(
+    std::span<const std::uint8_t, kSealedHeaderSize1> headerBefore) {
+    std::array<std::uint8_t, kSealChecksumBytes> sum{};
+    crypto_generichash(sum.data(), sum.size(), headerBefore.data(), headerBefore.size(), nullptr,
+                       0);
+    return sum;
+}
+
 std::optional<SealParameters> ReadSealParameters(std::span<const std::uint8_t> image) {
-    if (!IsSealedImage(image) || image.size() < kSealedHeaderSize) return std::nullopt;
+    if (!IsSealedImage(image) || image.size() < kSealedHeaderSize1) return std::nullopt;
     const std::uint8_t* h = image.data();
-    if (Read16(h + kVersionAt) != kSealedFormatVersion ||
-        Read16(h + kAlgorithmAt) != crypto_pwhash_ALG_ARGON2ID13)
-        return std::nullopt;
+    const std::uint16_t version = Read16(h + kVersionAt);
+    if (version != kSealedFormatVersion && version != kSealedFormatVersion1) return std::nullopt;
+    const std::size_t headerSize = HeaderSizeOf(version);
+    if (image.size() < headerSize) return std::nullopt;
+    if (version == kSealedFormatVersion) {
+        const auto sum = SealedHeaderChecksum(image.first<kSealedHeaderSize1>());
+        if (sodium_memcmp(sum.data(), h + kChecksumAt, kSealChecksumBytes) != 0)
+            return std::nullopt;
+    }
+    if (Read16(h + kAlgorithmAt) != crypto_pwhash_ALG_ARGON2ID13) return std::nullopt;
     SealParameters p;
     p.costs = {Read64(h + kOpsAt), Read64(h + kMemAt)};
     if (!Within(p.costs)) return std::nullopt;
+    if (image.size() < headerSize + kEmptyPortfolioFileSize + kSealTagBytes ||
+        image.size() > headerSize + kMaxPortfolioFileSize + kSealTagBytes)
+        return std::nullopt;
     std::copy_n(h + kSaltAt, kSealSaltBytes, p.salt.begin());
+    p.formatVersion = version;
     return p;
 }
 
@@ -97,6 +129,18 @@ SealKey::SealKey() = default;
 
 SealKey::~SealKey() {
     if (bytes_) sodium_free(bytes_);
+}
+
+SealKey::SealKey(SealKey&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, nullptr)), ready_(std::exchange(other.ready_, false)) {}
+
+SealKey& SealKey::operator=(SealKey&& other) noexcept {
+    if (this != &other) {
+        if (bytes_) sodium_free(bytes_);
+        bytes_ = std::exchange(other.bytes_, nullptr);
+        ready_ = std::exchange(other.ready_, false);
+    }
+    return *this;
 }
 
 bool SealKey::FromDerived(std::span<const std::uint8_t, kKeyBytes> derived) {
@@ -127,37 +171,45 @@ bool DeriveSealKey(std::string_view code, const SealParameters& parameters, Seal
 bool SealImage(std::span<const std::uint8_t> plain, const SealKey& key,
                const SealParameters& parameters, FileBytes& sealed) {
     sealed.clear();
-    if (key.empty() || plain.size() > kMaxPortfolioFileSize || !Within(parameters.costs))
+    const std::uint16_t version = parameters.formatVersion;
+    if (key.empty() || plain.size() > kMaxPortfolioFileSize || !Within(parameters.costs) ||
+        (version != kSealedFormatVersion && version != kSealedFormatVersion1))
         return false;
     std::array<std::uint8_t, kSealedHeaderSize> header{};
     std::copy(kSealedMagic.begin(), kSealedMagic.end(), header.begin());
-    Write16(header.data() + kVersionAt, kSealedFormatVersion);
+    Write16(header.data() + kVersionAt, version);
     Write16(header.data() + kAlgorithmAt, crypto_pwhash_ALG_ARGON2ID13);
     Write64(header.data() + kOpsAt, parameters.costs.opsLimit);
     Write64(header.data() + kMemAt, parameters.costs.memLimit);
     std::copy(parameters.salt.begin(), parameters.salt.end(), header.begin() + kSaltAt);
     if (!CurrentRandomSource().Fill({header.data() + kNonceAt, kSealNonceBytes})) return false;
     std::copy_n(key.check(), kSealCheckBytes, header.begin() + kCheckAt);
+    const std::size_t headerSize = HeaderSizeOf(version);
+    if (version == kSealedFormatVersion) {
+        const auto sum =
+            SealedHeaderChecksum(std::span<const std::uint8_t>(header).first<kSealedHeaderSize1>());
+        std::copy(sum.begin(), sum.end(), header.begin() + kChecksumAt);
+    }
 
-    sealed.resize(kSealedHeaderSize + plain.size() + kSealTagBytes);
-    std::copy(header.begin(), header.end(), sealed.begin());
+    sealed.resize(headerSize + plain.size() + kSealTagBytes);
+    std::copy_n(header.begin(), headerSize, sealed.begin());
     unsigned long long written = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(
-        sealed.data() + kSealedHeaderSize, &written, plain.data(), plain.size(), header.data(),
-        header.size(), nullptr, header.data() + kNonceAt, key.cipherKey());
-    sealed.resize(kSealedHeaderSize + static_cast<std::size_t>(written));
+    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + headerSize, &written, plain.data(),
+                                               plain.size(), header.data(), headerSize, nullptr,
+                                               header.data() + kNonceAt, key.cipherKey());
+    sealed.resize(headerSize + static_cast<std::size_t>(written));
     return true;
 }
 
 UnsealOutcome UnsealImage(std::span<const std::uint8_t> sealed, const SealKey& key,
                           FileBytes& plain) {
-    if (key.empty() || sealed.size() < kMinSealedFileSize || sealed.size() > kMaxSealedFileSize ||
-        !ReadSealParameters(sealed))
-        return UnsealOutcome::kDamaged;
+    const auto parameters = ReadSealParameters(sealed);
+    if (key.empty() || !parameters) return UnsealOutcome::kDamaged;
     if (sodium_memcmp(sealed.data() + kCheckAt, key.check(), kSealCheckBytes) != 0)
         return UnsealOutcome::kWrongKey;
-    const std::span<const std::uint8_t> header = sealed.first(kSealedHeaderSize);
-    const std::span<const std::uint8_t> body = sealed.subspan(kSealedHeaderSize);
+    const std::size_t headerSize = HeaderSizeOf(parameters->formatVersion);
+    const std::span<const std::uint8_t> header = sealed.first(headerSize);
+    const std::span<const std::uint8_t> body = sealed.subspan(headerSize);
     FileBytes out(body.size() - kSealTagBytes);
     unsigned long long length = 0;
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(out.data(), &length, nullptr, body.data(),
@@ -168,14 +220,48 @@ UnsealOutcome UnsealImage(std::span<const std::uint8_t> sealed, const SealKey& k
     return UnsealOutcome::kOpened;
 }
 
-SessionCode::~SessionCode() {
+void ForbidCoreDumps() {
+#if defined(__linux__)
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+    rlimit none{};
+    ::getrlimit(RLIMIT_CORE, &none);
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_CORE, &none);
+}
+
+bool SessionKey::Derive(std::string_view code) {
+    ForbidCoreDumps();
+    const auto fresh = FreshSealParameters();
+    if (!fresh) return false;
+    SealKey key;
+    if (!DeriveSealKey(code, *fresh, key)) return false;
+    parameters_ = *fresh;
+    key_ = std::move(key);
+    return true;
+}
+
+void SessionKey::Take(const SealParameters& parameters, SealKey key) {
+    ForbidCoreDumps();
+    parameters_ = parameters;
+    // Saves write the current version, whatever the file was read in.
+    parameters_.formatVersion = kSealedFormatVersion;
+    key_ = std::move(key);
+}
+
+void SessionKey::Clear() {
+    key_ = SealKey();
+    parameters_ = SealParameters();
+}
+
+GuardedText::~GuardedText() {
     Clear();
 }
 
-SessionCode::SessionCode(SessionCode&& other) noexcept
+GuardedText::GuardedText(GuardedText&& other) noexcept
     : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
-SessionCode& SessionCode::operator=(SessionCode&& other) noexcept {
+GuardedText& GuardedText::operator=(GuardedText&& other) noexcept {
     if (this != &other) {
         Clear();
         bytes_ = std::exchange(other.bytes_, nullptr);
@@ -184,24 +270,24 @@ SessionCode& SessionCode::operator=(SessionCode&& other) noexcept {
     return *this;
 }
 
-bool SessionCode::Set(std::string_view code) {
+bool GuardedText::Set(std::string_view text) {
     Clear();
     if (sodium_init() < 0) return false;
-    // One byte more, so that an empty code is still a code.
-    bytes_ = static_cast<char*>(sodium_malloc(code.size() + 1));
+    // One byte more, so that an empty text is still held.
+    bytes_ = static_cast<char*>(sodium_malloc(text.size() + 1));
     if (!bytes_) return false;
-    std::memcpy(bytes_, code.data(), code.size());
-    size_ = code.size();
+    std::memcpy(bytes_, text.data(), text.size());
+    size_ = text.size();
     return true;
 }
 
-void SessionCode::Clear() {
+void GuardedText::Clear() {
     if (bytes_) sodium_free(bytes_);  // wipes it
     bytes_ = nullptr;
     size_ = 0;
 }
 
-std::string_view SessionCode::View() const {
+std::string_view GuardedText::View() const {
     return bytes_ ? std::string_view(bytes_, size_) : std::string_view();
 }
 

@@ -24,44 +24,60 @@ namespace falbrix {
 // starts with the FileVersion type number).
 inline constexpr std::array<std::uint8_t, 16> kSealedMagic = {
     'F', 'A', 'L', 'B', 'R', 'I', 'X', '-', 'S', 'E', 'A', 'L', 'E', 'D', 0x1A, 0};
-inline constexpr std::uint16_t kSealedFormatVersion = 1;
+// Version 2 ends the header with a checksum of all before it, so that a
+// damaged salt or key check is not taken for a wrong code; version-1 files
+// (without it) still open.
+inline constexpr std::uint16_t kSealedFormatVersion = 2;
+inline constexpr std::uint16_t kSealedFormatVersion1 = 1;
 inline constexpr std::size_t kSealSaltBytes = 16;
 inline constexpr std::size_t kSealNonceBytes = 24;
 inline constexpr std::size_t kSealCheckBytes = 16;
+inline constexpr std::size_t kSealChecksumBytes = 32;  // BLAKE2b-256
 inline constexpr std::size_t kSealTagBytes = 16;
-// Magic, format version, algorithm, opslimit, memlimit, salt, nonce, key check.
-inline constexpr std::size_t kSealedHeaderSize =
+// Magic, format version, algorithm, opslimit, memlimit, salt, nonce, key
+// check; then, from version 2, the header checksum.
+inline constexpr std::size_t kSealedHeaderSize1 =
     16 + 2 + 2 + 8 + 8 + kSealSaltBytes + kSealNonceBytes + kSealCheckBytes;
-// The bounds of a sealed file: the empty portfolio sealed up to the largest
-// plain file the format can describe, sealed.
+inline constexpr std::size_t kSealedHeaderSize = kSealedHeaderSize1 + kSealChecksumBytes;
+// The bounds of a sealed file of any version: the empty portfolio sealed in
+// the shorter header up to the largest plain file the format can describe,
+// sealed in the longer one. Each version's own bounds are checked on reading.
 inline constexpr std::size_t kMinSealedFileSize =
-    kSealedHeaderSize + kEmptyPortfolioFileSize + kSealTagBytes;
+    kSealedHeaderSize1 + kEmptyPortfolioFileSize + kSealTagBytes;
 inline constexpr std::size_t kMaxSealedFileSize =
     kSealedHeaderSize + kMaxPortfolioFileSize + kSealTagBytes;
 
 // Argon2id costs: what a save writes, and the bounds a file's values must
-// keep (below, a stolen file would be cheap to guess at; above, opening it
-// would take the machine's memory or hours).
+// keep (below, a stolen file would be cheap to guess at; above what any
+// writer of the format gives, opening it would take the machine's memory
+// and minutes before the code could even be checked).
 struct SealCosts {
     std::uint64_t opsLimit = 0;
     std::uint64_t memLimit = 0;
 };
 SealCosts DefaultSealCosts();  // MODERATE
 SealCosts MinSealCosts();      // MODERATE
-SealCosts MaxSealCosts();      // four times SENSITIVE
+SealCosts MaxSealCosts();      // SENSITIVE
 
 struct SealParameters {
     SealCosts costs;
     std::array<std::uint8_t, kSealSaltBytes> salt{};
+    // The version a file was read in or is written in; saves write the
+    // current one, the earlier one is written only to test its reading.
+    std::uint16_t formatVersion = kSealedFormatVersion;
 };
 
-// Whether the bytes start with the magic text: they are to be opened as a
-// sealed file, whatever follows.
+// The checksum that ends a version-2 header, over the header before it.
+std::array<std::uint8_t, kSealChecksumBytes> SealedHeaderChecksum(
+    std::span<const std::uint8_t, kSealedHeaderSize1> headerBefore);
+
 bool IsSealedImage(std::span<const std::uint8_t> image);
 
-// The parameters of a sealed file's header; nullopt when the header is cut
-// short, of another format version or algorithm, or its costs lie outside
-// the bounds.
+// The parameters of a sealed file; nullopt when it cannot be one: the
+// header cut short, of another format version or algorithm, its checksum
+// wrong (version 2), its costs outside the bounds, or the file shorter or
+// longer than any sealed file of its version. All of it is checked here,
+// before a key is derived: a hostile header must not cost a derivation.
 std::optional<SealParameters> ReadSealParameters(std::span<const std::uint8_t> image);
 
 // Default costs and a fresh salt from the random source in place; nullopt
@@ -78,6 +94,8 @@ class SealKey {
     ~SealKey();
     SealKey(const SealKey&) = delete;
     SealKey& operator=(const SealKey&) = delete;
+    SealKey(SealKey&& other) noexcept;
+    SealKey& operator=(SealKey&& other) noexcept;
 
     // Splits the output of the derivation into the cipher key and the check
     // value (two BLAKE2b-based subkeys); false when no memory can be had.
@@ -95,8 +113,9 @@ class SealKey {
 // parameters' salt and costs; false when it cannot be done.
 bool DeriveSealKey(std::string_view code, const SealParameters& parameters, SealKey& key);
 
-// The sealed file of a plain image; false when no nonce can be drawn or
-// memory runs out. `sealed` holds nothing else afterwards.
+// The sealed file of a plain image, in the parameters' format version,
+// under a fresh nonce; false when no nonce can be drawn or memory runs out.
+// `sealed` holds nothing else afterwards.
 bool SealImage(std::span<const std::uint8_t> plain, const SealKey& key,
                const SealParameters& parameters, FileBytes& sealed);
 
@@ -108,20 +127,47 @@ enum class UnsealOutcome { kOpened, kDamaged, kWrongKey };
 UnsealOutcome UnsealImage(std::span<const std::uint8_t> sealed, const SealKey& key,
                           FileBytes& plain);
 
-// The access code of the session, in guarded memory: a fresh salt at every
-// save needs the code at every save. Freed (and so wiped) when replaced,
-// cleared or destroyed.
-class SessionCode {
-  public:
-    SessionCode() = default;
-    ~SessionCode();
-    SessionCode(const SessionCode&) = delete;
-    SessionCode& operator=(const SessionCode&) = delete;
-    SessionCode(SessionCode&& other) noexcept;
-    SessionCode& operator=(SessionCode&& other) noexcept;
+// Turns core dumps off for the rest of the process: a sealed portfolio's
+// plain form and key are in its memory. Nothing turns them on again.
+void ForbidCoreDumps();
 
-    // False when no guarded memory can be had (the code is then cleared).
-    bool Set(std::string_view code);
+// The key of the portfolio in memory, with the salt and costs it was
+// derived under, in guarded memory: every save seals with it under a fresh
+// nonce, without a derivation. A new key (and salt) only for a new code.
+class SessionKey {
+  public:
+    SessionKey() = default;
+    SessionKey(SessionKey&&) noexcept = default;
+    SessionKey& operator=(SessionKey&&) noexcept = default;
+
+    // A fresh salt and the key of `code` under it; false when no salt or key
+    // can be had, and the key held before stays. Turns core dumps off.
+    bool Derive(std::string_view code);
+    // The key that opened a sealed file, with the file's salt and costs.
+    void Take(const SealParameters& parameters, SealKey key);
+    void Clear();
+    bool empty() const { return key_.empty(); }
+    const SealParameters& parameters() const { return parameters_; }
+    const SealKey& key() const { return key_; }
+
+  private:
+    SealParameters parameters_;
+    SealKey key_;
+};
+
+// A text in guarded memory (locked, wiped when freed): a code had once and
+// given again. Freed when replaced, cleared or destroyed.
+class GuardedText {
+  public:
+    GuardedText() = default;
+    ~GuardedText();
+    GuardedText(const GuardedText&) = delete;
+    GuardedText& operator=(const GuardedText&) = delete;
+    GuardedText(GuardedText&& other) noexcept;
+    GuardedText& operator=(GuardedText&& other) noexcept;
+
+    // False when no guarded memory can be had (the text is then cleared).
+    bool Set(std::string_view text);
     void Clear();
     bool empty() const { return bytes_ == nullptr; }
     std::string_view View() const;

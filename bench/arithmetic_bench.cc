@@ -11,6 +11,7 @@
 #include "data/clock.h"
 #include "shell/list_lines.h"
 #include "support/largest_portfolio.h"
+#include "support/temp_dir.h"
 
 namespace falbrix {
 namespace {
@@ -149,16 +150,37 @@ void BM_DeriveSealKey(benchmark::State& state) {
 }
 BENCHMARK(BM_DeriveSealKey)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The whole sealed save (derivation, scratch copy and target, both sealed)
-// and the whole sealed load, into memory (/dev/shm).
+// A save of the sample portfolio (scratch copy and target, each synced) in
+// the clear (0) and sealed (1) with the session's key, derived once before:
+// what every save after the first costs. The first, with its derivation,
+// is BM_DeriveSealKey more.
+void BM_SaveSample(benchmark::State& state) {
+    const bool sealed = state.range(0) == 1;
+    const testing::TempDir dir;
+    const std::string target = dir.File("beispiel.fbq");
+    PortfolioFileContent content;
+    if (!OpenPortfolio(FALBRIX_SAMPLE, {1, &kCurrencies, nullptr}, content).ok()) std::abort();
+    content.portfolio.header.SetAccessPrompt(sealed ? 1 : 0);
+    content.portfolio.header.SetAccessCodeBytes(sealed ? "ace" : "qomzu");
+    SessionKey key;
+    if (sealed && !key.Derive("abc")) std::abort();
+    for (auto _ : state)
+        if (!SavePortfolio(content, kCurrencies, FileVersion{}, target, &key).targetWritten)
+            state.SkipWithError("save failed");
+}
+BENCHMARK(BM_SaveSample)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The whole sealed save (scratch copy and target, both sealed with the
+// session's key) and the whole sealed load with its derivation, into
+// memory (/dev/shm).
 void BM_SaveAndOpenLargestSealed(benchmark::State& state) {
     const std::filesystem::path dir("/dev/shm");
     const std::string target = (dir / "falbrix-bench-sealed.fbq").string();
     PortfolioFileContent content = Largest();
     content.portfolio.header.SetAccessPrompt(1);
     content.portfolio.header.SetAccessCodeBytes("ace");
-    SessionCode code;
-    code.Set("abc");
+    SessionKey code;
+    if (!code.Derive("abc")) std::abort();
     class Given : public CodeSource {
       public:
         std::optional<std::string> Code() override { return std::string("abc"); }

@@ -5,8 +5,8 @@
 namespace falbrix::shell {
 
 AccessCodeDialog::AccessCodeDialog(platform::Host& host, platform::Window* owner,
-                                   std::string prompt)
-    : Window(host, "PASSW", owner), prompt_(std::move(prompt)) {
+                                   std::string prompt, bool refuseEmpty)
+    : Window(host, "PASSW", owner), prompt_(std::move(prompt)), refuseEmpty_(refuseEmpty) {
     SetLimit(kCodeField, 10);
 }
 
@@ -23,6 +23,10 @@ void AccessCodeDialog::Ok() {
     // The field refuses characters a record cannot hold, so this converts.
     // The typed text is wiped here and in the field; code_ when the dialog goes.
     std::string typed = Text(kCodeField);
+    if (refuseEmpty_ && typed.empty()) {
+        Message("Der Code darf nicht leer sein.", "Eingabe-Fehler", platform::Icon::Stop);
+        return;
+    }
     WipeCode(code_);
     code_ = Cp1252FromUtf8(typed).value_or(std::string(kDefaultAccessCode));
     WipeCode(typed);
@@ -35,8 +39,9 @@ void AccessCodeDialog::Cancel() {
     EndDialog(platform::kIdCancel);
 }
 
-std::string AskAccessCode(platform::Host& host, platform::Window* owner, std::string prompt) {
-    AccessCodeDialog dialog(host, owner, std::move(prompt));
+std::string AskAccessCode(platform::Host& host, platform::Window* owner, std::string prompt,
+                          bool refuseEmpty) {
+    AccessCodeDialog dialog(host, owner, std::move(prompt), refuseEmpty);
     host.RunModal(dialog);
     return dialog.Code();
 }

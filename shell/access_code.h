@@ -16,7 +16,10 @@ class AccessCodeDialog : public platform::Window {
     static constexpr int kCodeField = 5200;
     static constexpr int kPrompt = 5210;
 
-    AccessCodeDialog(platform::Host& host, platform::Window* owner, std::string prompt);
+    // With `refuseEmpty`, OK on an empty field says so and the dialog stays
+    // open: a new code must not be empty.
+    AccessCodeDialog(platform::Host& host, platform::Window* owner, std::string prompt,
+                     bool refuseEmpty = false);
     ~AccessCodeDialog() override;
 
     // The code as cp1252 bytes.
@@ -29,10 +32,12 @@ class AccessCodeDialog : public platform::Window {
 
   private:
     std::string prompt_;
+    bool refuseEmpty_;
     std::string code_;
 };
 
 // Runs the dialog with a prompt and returns the code it yields.
-std::string AskAccessCode(platform::Host& host, platform::Window* owner, std::string prompt);
+std::string AskAccessCode(platform::Host& host, platform::Window* owner, std::string prompt,
+                          bool refuseEmpty = false);
 
 }  // namespace falbrix::shell

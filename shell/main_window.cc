@@ -218,7 +218,7 @@ bool MainWindow::DespiteOtherWindow(const std::string& path, const char* verb, F
 
 void MainWindow::ResetPortfolio() {
     state_.data.content = PortfolioFileContent{};
-    state_.code.Clear();
+    state_.key.Clear();
 }
 
 void MainWindow::Load() {
@@ -262,9 +262,9 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
     // Prepared here, not by the open: a portfolio changed to the Euro on
     // loading must be prepared with its figures already in Euro.
     PortfolioFileContent fresh;
-    SessionCode code;
+    SessionKey key;
     const OpenResult opened =
-        OpenPortfolio(path, {state_.data.settings.DataVersion, nullptr, &asked, &code}, fresh);
+        OpenPortfolio(path, {state_.data.settings.DataVersion, nullptr, &asked, &key}, fresh);
     switch (opened.outcome) {
         case OpenOutcome::kOpened:
             break;
@@ -293,7 +293,7 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
     OfferEuroTableOnLoad(fresh);
     PrepareLoadedPortfolio(fresh.portfolio, state_.data.currencies);
     state_.data.content = std::move(fresh);
-    state_.code = std::move(code);
+    state_.key = std::move(key);
     if (!lock_.Holds(path)) lock_ = std::move(lock);  // none when opened anyway
     fileName_ = path;
     modified_ = converted;  // the file still holds the old currency
@@ -337,7 +337,7 @@ void MainWindow::Save() {
     if (!DespiteOtherWindow(target.string(), "speichern", probe)) return;
     probe.Release();  // the window's own lock is taken on the file the save leaves
     if (!SavePortfolio(state_.data.content, state_.data.currencies, state_.data.fileVersion,
-                       target.string(), &state_.code)
+                       target.string(), &state_.key)
              .targetWritten) {
         Message("Achtung, die Datei " + target.string() +
                     " konnte nicht geschrieben werden !!! Die Daten wurden nicht gespeichert.",
@@ -374,7 +374,8 @@ void MainWindow::ChangeAccessCode() {
         if (check == CodeCheck::Unavailable) return CodeNotSet();
         if (check == CodeCheck::Failed) return;
     }
-    std::string first = AskAccessCode(host(), this, "Bitte geben Sie das neue Passwort an.");
+    // An empty code would protect nothing: its entry asks again.
+    std::string first = AskAccessCode(host(), this, "Bitte geben Sie das neue Passwort an.", true);
     std::string second = AskAccessCode(host(), this, "Bitte zur Sicherheit noch einmal.");
     const bool same = first == second;
     WipeCode(second);
@@ -386,11 +387,12 @@ void MainWindow::ChangeAccessCode() {
         return;
     }
     const auto stored = StoredAccessCode(first);
-    // The next save seals with the new code; the default removes it.
-    const bool kept = stored && (first == kDefaultAccessCode || state_.code.Set(first));
+    // The next save seals with the new code's key, under a fresh salt; the
+    // default removes the code.
+    const bool kept = stored && (first == kDefaultAccessCode || state_.key.Derive(first));
     WipeCode(first);
     if (!kept) return CodeNotSet();
-    if (*stored == kDefaultAccessCode) state_.code.Clear();
+    if (*stored == kDefaultAccessCode) state_.key.Clear();
     header.SetAccessCodeBytes(*stored);
     Message("Das neue Passwort wurde übernommen.", "Die Passworte stimmen überein.",
             Icon::Information);

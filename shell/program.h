@@ -15,10 +15,10 @@ namespace falbrix::shell {
 struct ProgramState {
     ProgramData data;
     int selectedCurrency = 0;  // the currency row chosen last
-    // The code of the portfolio in memory when it has one: a protected
-    // portfolio is sealed with it at every save. Replaced by a load or a
-    // new portfolio, wiped when the program ends.
-    SessionCode code;
+    // The key of the portfolio in memory when it has a code: a protected
+    // portfolio is sealed with it at every save. Replaced by a load, a new
+    // code or a new portfolio, wiped when the program ends.
+    SessionKey key;
 };
 
 // The main window's template for a FontSize; unknown sizes get the small one.

@@ -78,10 +78,10 @@ int TransactionsBalance(PortfolioFileContent& content) {
 }
 
 int YearEnd(PortfolioFileContent& content, const CurrencyTable& currencies, const std::string& file,
-            const SessionCode& code) {
+            const SessionKey& key) {
     if (content.portfolio.positions.Empty()) return CliFail(std::string(kYearEndNoPositions));
     YearEndReset(content.portfolio, currencies);
-    if (!SavePortfolio(content, currencies, FileVersion{}, file, &code).targetWritten)
+    if (!SavePortfolio(content, currencies, FileVersion{}, file, &key).targetWritten)
         return CliFail("cannot write " + file);
     std::cout << YearEndDoneMessage(content.portfolio.header.Capital()) << "\n";
     return 0;
@@ -112,9 +112,9 @@ int RunBook(Book command, const CliOptions& options) {
         if (const auto refusal = LockForWriting(options.file, lock)) return CliFail(*refusal);
 
     PortfolioFileContent content;
-    SessionCode code;  // year-end saves: a protected portfolio is sealed with its code
+    SessionKey key;  // year-end saves: a protected portfolio is sealed with its key
     if (const auto failure =
-            LoadForCli(options, currencies, content, command == Book::kYearEnd ? &code : nullptr))
+            LoadForCli(options, currencies, content, command == Book::kYearEnd ? &key : nullptr))
         return CliFail(*failure);
 
     switch (command) {
@@ -129,7 +129,7 @@ int RunBook(Book command, const CliOptions& options) {
         case Book::kYearEnd:
             break;
     }
-    return YearEnd(content, currencies, options.file, code);
+    return YearEnd(content, currencies, options.file, key);
 }
 
 const CliArguments kBookArguments{{"--view"}};

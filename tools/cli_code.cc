@@ -1,10 +1,15 @@
 #include "tools/cli_code.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sodium.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
 #include <iostream>
+#include <iterator>
 
 #include "arithmetic/access_code.h"
 #include "data/cp1252.h"
@@ -14,71 +19,172 @@ namespace falbrix {
 namespace {
 
 constexpr std::size_t kCodeCharacters = 10;  // the limit of the PASSW field
+// Ten characters take at most 30 bytes of UTF-8 and a line end; what lies
+// beyond this is never read (a code file may be /dev/zero).
+constexpr std::size_t kCodeReadLimit = 256;
 
-// The first line of a stream, without its line end.
-std::string FirstLine(std::istream& in) {
-    std::string line;
-    std::getline(in, line);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+// Up to kCodeReadLimit bytes in guarded memory (locked, wiped when freed).
+class CodeBuffer {
+  public:
+    CodeBuffer() {
+        if (sodium_init() >= 0) bytes_ = static_cast<char*>(sodium_malloc(kCodeReadLimit));
+    }
+    ~CodeBuffer() {
+        if (bytes_) sodium_free(bytes_);
+    }
+    CodeBuffer(const CodeBuffer&) = delete;
+    CodeBuffer& operator=(const CodeBuffer&) = delete;
+
+    // Reads from fd until a line end (a terminal gives a line at a time),
+    // the end of the input or the limit; false on a read error.
+    bool ReadFrom(int fd, bool stopAtLineEnd) {
+        if (!bytes_) return false;
+        while (size_ < kCodeReadLimit) {
+            const ssize_t n = ::read(fd, bytes_ + size_, kCodeReadLimit - size_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) break;
+            size_ += static_cast<std::size_t>(n);
+            if (stopAtLineEnd && std::string_view(bytes_, size_).find('\n') != std::string::npos)
+                break;
+        }
+        return true;
+    }
+    bool empty() const { return size_ == 0; }
+
+    // The first line, without its line end.
+    std::string_view FirstLine() const {
+        std::string_view text(bytes_ ? bytes_ : "", size_);
+        text = text.substr(0, text.find('\n'));
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        return text;
+    }
+
+  private:
+    char* bytes_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+bool ReadCodeFile(const std::string& path, CodeBuffer& buffer) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool read =
+        ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) && buffer.ReadFrom(fd, false);
+    ::close(fd);
+    return read;
 }
 
-// Reads a line from the terminal with its echo switched off.
-std::optional<std::string> Prompted(const std::string& file) {
+// The terminal's settings while the prompt reads without echo, so that a
+// signal that ends or stops the program gives them back first.
+termios gBefore{};
+termios gSilent{};
+volatile sig_atomic_t gSilenced = 0;
+
+void RestoreTerminal() {
+    if (gSilenced) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gBefore);
+}
+
+void OnSignal(int signal) {
+    RestoreTerminal();
+    // The default action: the program ends, or stops until continued.
+    struct sigaction previous {};
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigemptyset(&standard.sa_mask);
+    ::sigaction(signal, &standard, &previous);
+    sigset_t unblock;
+    ::sigemptyset(&unblock);
+    ::sigaddset(&unblock, signal);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(signal);
+    // Continued after a stop: silent again, and the handler back.
+    ::sigaction(signal, &previous, nullptr);
+    if (gSilenced) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSilent);
+}
+
+// Echo off for its lifetime; the settings come back at every way out of the
+// prompt, signals included.
+class SilentTerminal {
+  public:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGTSTP, SIGHUP, SIGQUIT};
+
+    SilentTerminal() {
+        if (::tcgetattr(STDIN_FILENO, &gBefore) != 0) return;
+        gSilent = gBefore;
+        gSilent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        struct sigaction handler {};
+        handler.sa_handler = OnSignal;
+        ::sigemptyset(&handler.sa_mask);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], &handler, &previous_[i]);
+        gSilenced = 1;
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSilent);
+    }
+    ~SilentTerminal() {
+        if (!gSilenced) return;
+        RestoreTerminal();
+        gSilenced = 0;
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], &previous_[i], nullptr);
+    }
+    SilentTerminal(const SilentTerminal&) = delete;
+    SilentTerminal& operator=(const SilentTerminal&) = delete;
+
+  private:
+    struct sigaction previous_[std::size(kSignals)]{};
+};
+
+// Reads a line from the terminal with its echo switched off, straight from
+// the descriptor: no stream keeps a copy in its buffer.
+bool Prompted(const std::string& file, CodeBuffer& buffer) {
     std::cerr << "Zugangscode für " << file << ": " << std::flush;
-    termios before{};
-    const bool quiet = ::tcgetattr(STDIN_FILENO, &before) == 0;
-    if (quiet) {
-        termios silent = before;
-        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    bool read = false;
+    {
+        const SilentTerminal silent;
+        read = buffer.ReadFrom(STDIN_FILENO, true);
     }
-    std::string line = FirstLine(std::cin);
-    const bool read = static_cast<bool>(std::cin);
-    if (quiet) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
     std::cerr << "\n";
-    if (!read) {
-        WipeCode(line);
-        return std::nullopt;
-    }
-    return line;
+    return read && !buffer.empty();  // nothing: the input ended at once
+}
+
+std::size_t Utf8Characters(std::string_view utf8) {
+    std::size_t characters = 0;
+    for (char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    return characters;
 }
 
 }  // namespace
 
 std::optional<std::string> CodeFromText(std::string_view utf8) {
-    // Cut after the tenth character, counting UTF-8 lead bytes.
-    std::size_t end = 0, characters = 0;
-    while (end < utf8.size()) {
-        if ((static_cast<unsigned char>(utf8[end]) & 0xC0) != 0x80) {
-            if (characters == kCodeCharacters) break;
-            ++characters;
-        }
-        ++end;
-    }
-    return Cp1252FromUtf8(utf8.substr(0, end));
+    if (Utf8Characters(utf8) > kCodeCharacters) return std::nullopt;
+    return Cp1252FromUtf8(utf8);
 }
 
 std::optional<std::string> CliCodeSource::Code() {
     if (hadOne_) return std::string(had_.View());
     failure_.reset();
-    std::optional<std::string> text;
+    CodeBuffer buffer;
     if (codeFile_) {
-        std::ifstream in(*codeFile_, std::ios::binary);
-        if (!in) {
+        // An empty first line would seal with a code that protects nothing.
+        if (!ReadCodeFile(*codeFile_, buffer) || buffer.FirstLine().empty()) {
             failure_ = "cannot read the code file " + *codeFile_;
             return std::nullopt;
         }
-        text = FirstLine(in);
-    } else if (::isatty(STDIN_FILENO)) {
-        text = Prompted(file_);
-    }
-    if (!text) {
+    } else if (!::isatty(STDIN_FILENO) || !Prompted(file_, buffer)) {
         failure_ = CodeRequired(file_);
         return std::nullopt;
+    } else if (buffer.FirstLine().empty()) {
+        failure_ = "the code must not be empty";
+        return std::nullopt;
     }
-    std::optional<std::string> code = CodeFromText(*text);
-    WipeCode(*text);
+    const std::string_view text = buffer.FirstLine();
+    if (Utf8Characters(text) > kCodeCharacters) {
+        failure_ = "the code is longer than 10 characters";
+        return std::nullopt;
+    }
+    std::optional<std::string> code = CodeFromText(text);
     if (!code) {
         failure_ = "the code has a character without a Windows-1252 form";
         return std::nullopt;
@@ -92,14 +198,14 @@ std::string CodeRequired(const std::string& file) {
 }
 
 std::optional<std::string> OpenForCli(const CliOptions& options, const CurrencyTable* currencies,
-                                      PortfolioFileContent& content, SessionCode* keep) {
+                                      PortfolioFileContent& content, SessionKey* keep) {
     CliCodeSource source(options.codeFile, options.file);
     return OpenForCli(options.file, source, currencies, content, keep);
 }
 
 std::optional<std::string> OpenForCli(const std::string& path, CliCodeSource& source,
                                       const CurrencyTable* currencies,
-                                      PortfolioFileContent& content, SessionCode* keep) {
+                                      PortfolioFileContent& content, SessionKey* keep) {
     const OpenResult opened =
         OpenPortfolio(path, {FileVersion{}.version, currencies, &source, keep, false}, content);
     const char* wrong = ": Der eingegebene Code war falsch !!! Das Depot wurde nicht geladen.";
@@ -114,13 +220,13 @@ std::optional<std::string> OpenForCli(const std::string& path, CliCodeSource& so
             if (source.Failure()) return *source.Failure();
             return path + wrong;
     }
-    // A plain protected portfolio that is to be saved again needs its code
+    // A plain protected portfolio that is to be saved again needs its key
     // too: the save seals it.
     if (keep && keep->empty() && IsProtected(content.portfolio.header)) {
         std::optional<std::string> code = source.Code();
         if (!code) return *source.Failure();
-        const CodeCheck check = CheckAccessCode(*code, content.portfolio.header.AccessCodeBytes());
-        if (check == CodeCheck::Passed) keep->Set(*code);
+        CodeCheck check = CheckAccessCode(*code, content.portfolio.header.AccessCodeBytes());
+        if (check == CodeCheck::Passed && !keep->Derive(*code)) check = CodeCheck::Unavailable;
         WipeCode(*code);
         if (check == CodeCheck::Unavailable) return path + ": the code could not be checked";
         if (check == CodeCheck::Failed) return path + wrong;

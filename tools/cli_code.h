@@ -14,7 +14,8 @@
 namespace falbrix {
 
 // A code as the window's PASSW field takes it: at most 10 characters,
-// converted to Windows-1252; nullopt for a text without that form.
+// converted to Windows-1252; nullopt for a longer text or one without that
+// form (a longer code is refused, never cut: it would open with its start).
 std::optional<std::string> CodeFromText(std::string_view utf8);
 
 // Asks once: a code once had is kept (guarded) and given again.
@@ -33,7 +34,7 @@ class CliCodeSource : public CodeSource {
     std::optional<std::string> codeFile_;
     std::string file_;
     std::optional<std::string> failure_;
-    SessionCode had_;
+    GuardedText had_;
     bool hadOne_ = false;
 };
 
@@ -42,13 +43,13 @@ std::string CodeRequired(const std::string& file);
 
 // Opens `path` as a command does: a sealed file with the code of the
 // options, a plain one as always (its code is not asked). When `keep` is
-// given, a protected portfolio is to be saved again: its code is kept
-// there, asked and checked also for a plain file. An error message, or
-// nullopt.
+// given, a protected portfolio is to be saved again: its key is kept
+// there, its code asked and checked also for a plain file. An error
+// message, or nullopt.
 std::optional<std::string> OpenForCli(const std::string& path, CliCodeSource& source,
                                       const CurrencyTable* currencies,
-                                      PortfolioFileContent& content, SessionCode* keep = nullptr);
+                                      PortfolioFileContent& content, SessionKey* keep = nullptr);
 std::optional<std::string> OpenForCli(const CliOptions& options, const CurrencyTable* currencies,
-                                      PortfolioFileContent& content, SessionCode* keep = nullptr);
+                                      PortfolioFileContent& content, SessionKey* keep = nullptr);
 
 }  // namespace falbrix

@@ -83,7 +83,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
 }
 
 std::optional<std::string> LoadForCli(const CliOptions& options, CurrencyTable& currencies,
-                                      PortfolioFileContent& content, SessionCode* keep) {
+                                      PortfolioFileContent& content, SessionKey* keep) {
     if (auto failure = ApplyToday(options)) return failure;
     if (!LoadCurrencies(options, currencies))
         return "cannot read the currency table " + *options.currencies;

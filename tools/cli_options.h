@@ -11,7 +11,7 @@
 #include "data/portfolio.h"
 
 namespace falbrix {
-class SessionCode;
+class SessionKey;
 }
 
 namespace falbrix {
@@ -42,10 +42,10 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
 // Fixes today's date, reads the currency table (the named file, else
 // Waehrung.W10 here when readable, else the built-in table) and loads FILE
 // as the program does, a sealed one with its code (OpenForCli). A command
-// that saves FILE again passes `keep`, which then holds the code a
+// that saves FILE again passes `keep`, which then holds the key a
 // protected portfolio is sealed with. An error message, or nullopt.
 std::optional<std::string> LoadForCli(const CliOptions& options, CurrencyTable& currencies,
-                                      PortfolioFileContent& content, SessionCode* keep = nullptr);
+                                      PortfolioFileContent& content, SessionKey* keep = nullptr);
 
 // Fixes the program clock to the date of --today, when it is given. An
 // error message, or nullopt.

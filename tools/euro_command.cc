@@ -84,8 +84,8 @@ int Euro(const CliOptions& options) {
 
     CurrencyTable currencies;
     PortfolioFileContent content;
-    SessionCode code;
-    if (const auto failure = LoadForCli(options, currencies, content, &code))
+    SessionKey key;
+    if (const auto failure = LoadForCli(options, currencies, content, &key))
         return CliFail(*failure);
 
     const std::string home = content.portfolio.header.TradeCurrency();
@@ -100,7 +100,7 @@ int Euro(const CliOptions& options) {
     const bool tableConverted = ConvertCurrencyTableToEuro(currencies, *c, home);
 
     // The portfolio first: when its save fails, neither file has changed.
-    if (!SavePortfolio(content, currencies, FileVersion{}, *out, &code).targetWritten)
+    if (!SavePortfolio(content, currencies, FileVersion{}, *out, &key).targetWritten)
         return CliFail("cannot write " + *out + "; " + options.file + " is unchanged");
     std::cout << options.file << " converted at " << RateText(*c) << " " << home
               << " per EUR, written to " << *out << "\n";

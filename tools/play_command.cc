@@ -77,7 +77,7 @@ int RunPlay(const CliOptions& o) {
             if (const auto refusal = LockForWriting(*save, saveLock)) return CliFail(*refusal);
     }
     if (save && !SavePortfolio(state.data.content, state.data.currencies, state.data.fileVersion,
-                               *save, &state.code)
+                               *save, &state.key)
                      .targetWritten)
         return CliFail("cannot write " + *save);
     return 0;

@@ -61,8 +61,8 @@ int ImportPricesRun(const CliOptions& options) {
 
     CurrencyTable currencies;
     PortfolioFileContent content;
-    SessionCode code;
-    if (const auto failure = LoadForCli(options, currencies, content, out ? &code : nullptr))
+    SessionKey key;
+    if (const auto failure = LoadForCli(options, currencies, content, out ? &key : nullptr))
         return CliFail(*failure);
 
     const PriceFile file = ReadPriceFile(options.operands.at(0), read);
@@ -74,7 +74,7 @@ int ImportPricesRun(const CliOptions& options) {
         return CliFail("--columns ID,PRICE[,DATE[,CURRENCY]] names the columns");
     if (summary.fileError != PriceFileError::kNone) return 1;
 
-    if (out && !SavePortfolio(content, currencies, FileVersion{}, *out, &code).targetWritten)
+    if (out && !SavePortfolio(content, currencies, FileVersion{}, *out, &key).targetWritten)
         return CliFail("cannot write " + *out + "; " + options.file + " is unchanged");
     return 0;
 }

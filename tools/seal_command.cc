@@ -23,7 +23,7 @@ int Convert(const CliOptions& options, bool seal) {
     CliCodeSource source(options.codeFile, options.file);
     std::optional<std::string> code = source.Code();
     if (!code) return CliFail(*source.Failure());
-    SessionCode kept;
+    SessionKey kept;
     PortfolioFileContent content;
     // Unsealing a plain protected file needs its code as well.
     if (const auto failure =
@@ -38,8 +38,8 @@ int Convert(const CliOptions& options, bool seal) {
         // As the window sets a code: the prompt on, the code's hashed form
         // in the header, so that the window keeps the file sealed.
         const auto stored = StoredAccessCode(*code);
-        SessionCode sealWith;
-        if (stored && *stored != kDefaultAccessCode && sealWith.Set(*code)) {
+        SessionKey sealWith;
+        if (stored && *stored != kDefaultAccessCode && sealWith.Derive(*code)) {
             header.SetAccessPrompt(1);
             header.SetAccessCodeBytes(*stored);
             written = WriteStoredPortfolio(*out, FileVersion{}, content, &sealWith);

@@ -4,10 +4,14 @@
 #include "arithmetic/sealed_file.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "arithmetic/access_code.h"
@@ -15,6 +19,7 @@
 #include "data/file_io.h"
 #include "data/portfolio_file.h"
 #include "support/cheap_derivation.h"
+#include "support/child_process.h"
 #include "support/largest_portfolio.h"
 #include "support/temp_dir.h"
 #include "test_positions.h"
@@ -77,6 +82,12 @@ FileBytes Sealed(std::span<const std::uint8_t> plain, const SealKey& key,
     return sealed;
 }
 
+// A file changed as a forger would, its header checksum made to match.
+void Restamp(FileBytes& sealed) {
+    const auto sum = SealedHeaderChecksum(std::span<const std::uint8_t>(sealed).first<92>());
+    std::copy(sum.begin(), sum.end(), sealed.begin() + 92);
+}
+
 std::uint64_t Le64(const FileBytes& b, std::size_t at) {
     std::uint64_t v = 0;
     for (int i = 7; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
@@ -92,13 +103,16 @@ TEST(Sealed, TheHeaderHoldsWhatTheOpenNeedsAndTheBodyNothingReadable) {
 
     ASSERT_EQ(sealed.size(), kSealedHeaderSize + plain.size() + kSealTagBytes);
     EXPECT_TRUE(std::equal(kSealedMagic.begin(), kSealedMagic.end(), sealed.begin()));
-    EXPECT_EQ(sealed[16] | sealed[17] << 8, 1);  // format version
+    EXPECT_EQ(sealed[16] | sealed[17] << 8, 2);  // format version
     EXPECT_EQ(sealed[18] | sealed[19] << 8, 2);  // Argon2id 1.3
     EXPECT_EQ(Le64(sealed, 20), DefaultSealCosts().opsLimit);
     EXPECT_EQ(Le64(sealed, 28), DefaultSealCosts().memLimit);
     const SealParameters fixed = Fixed();
     EXPECT_TRUE(std::equal(fixed.salt.begin(), fixed.salt.end(), sealed.begin() + 36));
     EXPECT_TRUE(std::equal(key.check(), key.check() + kSealCheckBytes, sealed.begin() + 76));
+    std::array<std::uint8_t, 32> sum{};
+    crypto_generichash(sum.data(), sum.size(), sealed.data(), 92, nullptr, 0);
+    EXPECT_TRUE(std::equal(sum.begin(), sum.end(), sealed.begin() + 92));
     EXPECT_FALSE(HoldsATitle(sealed));
     const auto read = ReadSealParameters(sealed);
     ASSERT_TRUE(read);
@@ -136,60 +150,90 @@ TEST(Sealed, OpensWithItsKeyOnlyAndTellsAWrongCodeFromDamage) {
     EXPECT_EQ(UnsealImage(sealed, empty, opened), UnsealOutcome::kDamaged);
 }
 
-// The keyed open of a sealed file with one byte changed, by region: only a
-// changed key check reads as a wrong key; everything else is damage, since
-// the tag covers the header too.
+// The open of a sealed file with one byte changed, by region, keyed and
+// with the right code. The tag covers the header too, so all is damage but
+// for the key check and the salt of a version-1 file, which read as a wrong
+// key; version 2's header checksum makes them damage as well, found before
+// any derivation.
 TEST(Sealed, EverySingleByteChangeIsRefused) {
+    using K = UnsealOutcome;
+    using O = OpenOutcome;
     SealKey key;
     KeyFor(kUmlautCode, Fixed(), key);
-    const FileBytes sealed = Sealed(Plain(), key);
-    const std::size_t tag = sealed.size() - kSealTagBytes;
-    const struct {
-        const char* region;
-        std::size_t at;
-        UnsealOutcome outcome;
-    } table[] = {
-        {"magic, first byte", 0, UnsealOutcome::kDamaged},
-        {"magic, last byte", 15, UnsealOutcome::kDamaged},
-        {"format version", 16, UnsealOutcome::kDamaged},
-        {"algorithm", 18, UnsealOutcome::kDamaged},
-        {"opslimit", 20, UnsealOutcome::kDamaged},
-        {"memlimit, low byte", 28, UnsealOutcome::kDamaged},
-        {"memlimit, high byte", 35, UnsealOutcome::kDamaged},
-        {"salt, first byte", 36, UnsealOutcome::kDamaged},
-        {"salt, last byte", 51, UnsealOutcome::kDamaged},
-        {"nonce, first byte", 52, UnsealOutcome::kDamaged},
-        {"nonce, last byte", 75, UnsealOutcome::kDamaged},
-        {"key check, first byte", 76, UnsealOutcome::kWrongKey},
-        {"key check, last byte", 91, UnsealOutcome::kWrongKey},
-        {"body, first byte", kSealedHeaderSize, UnsealOutcome::kDamaged},
-        {"body, a title's place", kSealedHeaderSize + 300, UnsealOutcome::kDamaged},
-        {"body, last byte", tag - 1, UnsealOutcome::kDamaged},
-        {"tag, first byte", tag, UnsealOutcome::kDamaged},
-        {"tag, last byte", sealed.size() - 1, UnsealOutcome::kDamaged},
-    };
-    for (const auto& row : table)
-        for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
-            SCOPED_TRACE(std::string(row.region) + ", xor " + std::to_string(flip));
-            FileBytes changed = sealed;
-            changed[row.at] ^= flip;
-            FileBytes plain;
-            EXPECT_EQ(UnsealImage(changed, key, plain), row.outcome);
-            EXPECT_TRUE(plain.empty());
+    SealParameters first = Fixed();
+    first.formatVersion = kSealedFormatVersion1;
+    SealKey keyOfFirst;
+    KeyFor(kUmlautCode, first, keyOfFirst);
+    for (const std::uint16_t version : {kSealedFormatVersion, kSealedFormatVersion1}) {
+        SCOPED_TRACE("format version " + std::to_string(version));
+        const bool v2 = version == kSealedFormatVersion;
+        const FileBytes sealed = v2 ? Sealed(Plain(), key) : Sealed(Plain(), keyOfFirst, first);
+        const std::size_t header = v2 ? kSealedHeaderSize : kSealedHeaderSize1;
+        ASSERT_EQ(sealed[16], version);
+        const std::size_t tag = sealed.size() - kSealTagBytes;
+        struct Row {
+            const char* region;
+            std::size_t at;
+            K keyed;
+            O opened;  // with the right code
+            bool derived;
+        };
+        std::vector<Row> table = {
+            {"magic, first byte", 0, K::kDamaged, O::kUnreadable, false},
+            {"magic, last byte", 15, K::kDamaged, O::kUnreadable, false},
+            {"format version", 16, K::kDamaged, O::kUnreadable, false},
+            {"algorithm", 18, K::kDamaged, O::kUnreadable, false},
+            {"opslimit", 20, K::kDamaged, O::kUnreadable, false},
+            // Still within the bounds: another key.
+            {"memlimit, low byte", 28, K::kDamaged, v2 ? O::kUnreadable : O::kWrongCode, !v2},
+            {"memlimit, high byte", 35, K::kDamaged, O::kUnreadable, false},
+            {"salt, first byte", 36, K::kDamaged, v2 ? O::kUnreadable : O::kWrongCode, !v2},
+            {"salt, last byte", 51, K::kDamaged, v2 ? O::kUnreadable : O::kWrongCode, !v2},
+            {"nonce, first byte", 52, K::kDamaged, O::kUnreadable, !v2},
+            {"nonce, last byte", 75, K::kDamaged, O::kUnreadable, !v2},
+            {"key check, first byte", 76, v2 ? K::kDamaged : K::kWrongKey,
+             v2 ? O::kUnreadable : O::kWrongCode, !v2},
+            {"key check, last byte", 91, v2 ? K::kDamaged : K::kWrongKey,
+             v2 ? O::kUnreadable : O::kWrongCode, !v2},
+            {"body, first byte", header, K::kDamaged, O::kUnreadable, true},
+            {"body, a title's place", header + 300, K::kDamaged, O::kUnreadable, true},
+            {"body, last byte", tag - 1, K::kDamaged, O::kUnreadable, true},
+            {"tag, first byte", tag, K::kDamaged, O::kUnreadable, true},
+            {"tag, last byte", sealed.size() - 1, K::kDamaged, O::kUnreadable, true},
+        };
+        if (v2) {
+            table.push_back({"checksum, first byte", 92, K::kDamaged, O::kUnreadable, false});
+            table.push_back({"checksum, last byte", 123, K::kDamaged, O::kUnreadable, false});
         }
+        CheapKeys cheap;
+        for (const Row& row : table)
+            for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+                SCOPED_TRACE(std::string(row.region) + ", xor " + std::to_string(flip));
+                FileBytes changed = sealed;
+                changed[row.at] ^= flip;
+                FileBytes plain;
+                EXPECT_EQ(UnsealImage(changed, v2 ? key : keyOfFirst, plain), row.keyed);
+                EXPECT_TRUE(plain.empty());
+                cheap.derivation.calls = 0;
+                GivenCode code(kUmlautCode);
+                PortfolioFileContent loaded;
+                const OpenResult r = OpenPortfolioImage(changed, {1, nullptr, &code}, loaded);
+                EXPECT_EQ(r.outcome, row.opened);
+                EXPECT_EQ(cheap.derivation.calls > 0, row.derived);
+            }
 
-    // And at every position, through the whole open with its code: never
-    // opened, the portfolio handed in untouched.
-    CheapKeys cheap;
-    for (std::size_t at = 0; at < sealed.size(); ++at) {
-        FileBytes changed = sealed;
-        changed[at] ^= 0x01;
-        GivenCode code(kUmlautCode);
-        PortfolioFileContent loaded;
-        loaded.portfolio.header.SetTown("vorher");
-        const OpenResult r = OpenPortfolioImage(changed, {1, nullptr, &code}, loaded);
-        ASSERT_FALSE(r.ok()) << "byte " << at;
-        ASSERT_EQ(loaded.portfolio.header.Town(), "vorher") << "byte " << at;
+        // And at every position, through the whole open with its code: never
+        // opened, the portfolio handed in untouched.
+        for (std::size_t at = 0; at < sealed.size(); ++at) {
+            FileBytes changed = sealed;
+            changed[at] ^= 0x01;
+            GivenCode code(kUmlautCode);
+            PortfolioFileContent loaded;
+            loaded.portfolio.header.SetTown("vorher");
+            const OpenResult r = OpenPortfolioImage(changed, {1, nullptr, &code}, loaded);
+            ASSERT_FALSE(r.ok()) << "byte " << at;
+            ASSERT_EQ(loaded.portfolio.header.Town(), "vorher") << "byte " << at;
+        }
     }
 }
 
@@ -214,14 +258,16 @@ TEST(Sealed, ACutOrALongerFileIsRefused) {
 }
 
 // Costs are read from the file: too low would make a stolen file cheap to
-// guess at, too high would take the machine's memory.
+// guess at, above what the writer gives would take the machine's memory and
+// minutes before the code is even checked.
 TEST(Sealed, TheCostsOfAFileAreBoundedBothWays) {
     SealKey key;
     KeyFor("abc", Fixed(), key);
     const SealCosts low = MinSealCosts(), high = MaxSealCosts();
     EXPECT_EQ(low.opsLimit, 3u);            // MODERATE
     EXPECT_EQ(low.memLimit, 256ull << 20);  // MODERATE
-    EXPECT_EQ(high.memLimit, 4ull << 30);   // four times SENSITIVE
+    EXPECT_EQ(high.opsLimit, 4u);           // SENSITIVE
+    EXPECT_EQ(high.memLimit, 1ull << 30);   // SENSITIVE
     const struct {
         std::uint64_t ops, mem;
         bool read;
@@ -232,6 +278,8 @@ TEST(Sealed, TheCostsOfAFileAreBoundedBothWays) {
         {low.opsLimit, low.memLimit - 1, false},
         {high.opsLimit + 1, low.memLimit, false},
         {low.opsLimit, high.memLimit + 1, false},
+        {4 * high.opsLimit, 4 * high.memLimit, false},
+        {16, 4ull << 30, false},
         {0, 0, false},
         {~0ull, ~0ull, false},
     };
@@ -243,6 +291,7 @@ TEST(Sealed, TheCostsOfAFileAreBoundedBothWays) {
             sealed[20 + i] = static_cast<std::uint8_t>(c.ops >> (8 * i));
             sealed[28 + i] = static_cast<std::uint8_t>(c.mem >> (8 * i));
         }
+        Restamp(sealed);
         EXPECT_EQ(ReadSealParameters(sealed).has_value(), c.read);
         CheapKeys cheap;
         GivenCode code("abc");
@@ -285,12 +334,131 @@ TEST(Sealed, TheSizeBoundsTakeTheLargestPortfolio) {
     PortfolioFileContent content = testing::LargestContent();
     content.portfolio.header.SetAccessPrompt(1);
     content.portfolio.header.SetAccessCodeBytes("ace");
-    const SessionCode code = Session("abc");
+    const SessionKey code = Session("abc");
     ASSERT_TRUE(WriteStoredPortfolio(dir.File("gross.fbq"), FileVersion{}, content, &code));
     GivenCode given("abc");
     PortfolioFileContent loaded;
     ASSERT_TRUE(OpenPortfolio(dir.File("gross.fbq"), {1, nullptr, &given}, loaded).ok());
     EXPECT_TRUE(loaded == content);
+}
+
+// A header alone with costs no save writes (a quarter of a minute and four
+// GiB per guess), and the same header at the costs a save writes: neither
+// is a sealed file, and neither costs a derivation.
+TEST(SealedOpen, BoundsAreCheckedBeforeAnyDerivation) {
+    FileBytes hostile(92, 0);
+    std::copy(kSealedMagic.begin(), kSealedMagic.end(), hostile.begin());
+    hostile[16] = 1;  // format version 1
+    hostile[18] = 2;  // Argon2id 1.3
+    const auto costs = [&hostile](std::uint64_t ops, std::uint64_t mem) {
+        for (int i = 0; i < 8; ++i) {
+            hostile[20 + i] = static_cast<std::uint8_t>(ops >> (8 * i));
+            hostile[28 + i] = static_cast<std::uint8_t>(mem >> (8 * i));
+        }
+    };
+    CheapKeys cheap;
+    const auto refused = [&cheap](const FileBytes& image) {
+        GivenCode code("abc");
+        PortfolioFileContent loaded;
+        const OpenResult r = OpenPortfolioImage(image, {1, nullptr, &code}, loaded);
+        EXPECT_EQ(r.outcome, OpenOutcome::kUnreadable);
+        EXPECT_EQ(r.status.code, ReadStatus::Code::kDamaged);
+        EXPECT_EQ(code.asked, 0);
+        EXPECT_EQ(cheap.derivation.calls, 0);
+    };
+    for (const SealCosts c : {SealCosts{16, 4ull << 30}, DefaultSealCosts()}) {
+        SCOPED_TRACE(std::to_string(c.opsLimit) + " / " + std::to_string(c.memLimit));
+        costs(c.opsLimit, c.memLimit);
+        refused(hostile);
+        // The header of the current version alone, its checksum right.
+        FileBytes second = hostile;
+        second[16] = 2;
+        second.resize(kSealedHeaderSize);
+        Restamp(second);
+        refused(second);
+    }
+}
+
+// The key is derived when the code is had, not at every save: two saves
+// derive nothing, keep the salt and draw a fresh nonce each.
+TEST(SealedSave, SavesSealWithTheSessionKeyAndAFreshNonce) {
+    const testing::TempDir dir;
+    const CurrencyTable table = CurrencyTable::Defaults();
+    CheapKeys cheap;
+    const auto code = Session("abc");
+    cheap.derivation.calls = 0;
+    const std::string target = dir.File("depot.fbq");
+    ASSERT_TRUE(SavePortfolio(Protected(), table, FileVersion{}, target, &code).targetWritten);
+    FileBytes first, second;
+    ReadWholeFile(target, kMaxSealedFileSize, first);
+    ASSERT_TRUE(SavePortfolio(Protected(), table, FileVersion{}, target, &code).targetWritten);
+    ReadWholeFile(target, kMaxSealedFileSize, second);
+    EXPECT_EQ(cheap.derivation.calls, 0);
+    EXPECT_TRUE(std::equal(first.begin() + 36, first.begin() + 52, second.begin() + 36));
+    EXPECT_FALSE(std::equal(first.begin() + 52, first.begin() + 76, second.begin() + 52));
+    GivenCode given("abc");
+    PortfolioFileContent loaded;
+    EXPECT_TRUE(OpenPortfolio(target, {1, nullptr, &given}, loaded).ok());
+}
+
+// Written in the clear, a portfolio holds no code: neither the hashed nor
+// the old reversible form, in the target or the scratch file.
+TEST(SealedSave, APlainFileHoldsNoCode) {
+    const testing::TempDir dir;
+    const CurrencyTable table = CurrencyTable::Defaults();
+    CheapKeys cheap;
+    const auto code = Session("Geheim1");
+    for (const std::string& stored :
+         {StoredAccessCode("Geheim1").value(), LegacyTransform("Geheim1")}) {
+        PortfolioFileContent promptOff = Protected(stored);
+        promptOff.portfolio.header.SetAccessPrompt(0);
+        ASSERT_TRUE(
+            SavePortfolio(promptOff, table, FileVersion{}, dir.File("a.fbq"), &code).targetWritten);
+        ASSERT_TRUE(WriteStoredPortfolio(dir.File("b.fbq"), FileVersion{}, promptOff, &code));
+        for (const std::string name : {"a.fbq", "b.fbq", kScratchFileName}) {
+            SCOPED_TRACE(name);
+            PortfolioFileContent loaded;
+            ASSERT_TRUE(OpenPortfolio(dir.File(name), {1, nullptr, nullptr}, loaded).ok());
+            EXPECT_EQ(loaded.portfolio.header.AccessCodeBytes(), kDefaultAccessCode);
+            EXPECT_EQ(loaded.portfolio.header.AccessPrompt(), 0);
+            EXPECT_EQ(loaded.portfolio.positions.Items().at(0).Title(), "Siemens");
+        }
+    }
+}
+
+// While a sealed portfolio is open its plain form is in memory: no core
+// dump may carry it off. In a child, whose dumps are allowed at first.
+TEST(SealedOpen, OpeningASealedFileTurnsCoreDumpsOff) {
+    const testing::TempDir dir;
+    CheapKeys cheap;
+    const auto code = Session("abc");
+    ASSERT_TRUE(WriteStoredPortfolio(dir.File("depot.fbq"), FileVersion{}, Protected(), &code));
+    ASSERT_TRUE(WritePortfolioFile(dir.File("offen.fbq"), FileVersion{}, PortfolioFileContent{}));
+    // 0 when dumps are still on after `step`, 1 when they are off, 2 when
+    // the step failed.
+    const auto dumpsAfter = [](const std::function<bool()>& step) {
+        return testing::RunInChild([&] {
+            ::prctl(PR_SET_DUMPABLE, 1);
+            rlimit core{};
+            ::getrlimit(RLIMIT_CORE, &core);
+            core.rlim_cur = core.rlim_max;
+            ::setrlimit(RLIMIT_CORE, &core);
+            if (!step()) ::_exit(2);
+            ::getrlimit(RLIMIT_CORE, &core);
+            return ::prctl(PR_GET_DUMPABLE) == 1 && (core.rlim_max == 0 || core.rlim_cur != 0);
+        });
+    };
+    const auto opens = [&](const char* name) {
+        return [&dir, name] {
+            GivenCode given("abc");
+            PortfolioFileContent loaded;
+            return OpenPortfolio(dir.File(name), {1, nullptr, &given}, loaded).ok();
+        };
+    };
+    EXPECT_EQ(dumpsAfter(opens("offen.fbq")), 0);
+    EXPECT_EQ(dumpsAfter(opens("depot.fbq")), 1);
+    // A code set in the window: its key is in memory from then on.
+    EXPECT_EQ(dumpsAfter([] { return SessionKey().Derive("abc"); }), 1);
 }
 
 // Records every byte a write sends to a file, temporaries included.
@@ -321,13 +489,13 @@ TEST(SealedSave, NothingOfAProtectedPortfolioReachesTheDiskInTheClear) {
     RecordingSteps recording;
     const ScopedWriteSteps scopedSteps(recording);
     const PortfolioFileContent content = Protected();
-    const SessionCode code = Session(kUmlautCode);
+    const SessionKey code = Session(kUmlautCode);
 
     const SaveResult saved =
         SavePortfolio(content, table, FileVersion{}, dir.File("depot.fbq"), &code);
     EXPECT_TRUE(saved.scratchWritten);
     ASSERT_TRUE(saved.targetWritten);
-    // One derivation for both files, at the default costs.
+    // One derivation, the session's, at the default costs: the save needs none.
     EXPECT_EQ(cheap.derivation.calls, 1);
     EXPECT_EQ(cheap.derivation.lastOps, DefaultSealCosts().opsLimit);
     EXPECT_EQ(cheap.derivation.lastMem, DefaultSealCosts().memLimit);
@@ -356,11 +524,12 @@ TEST(SealedSave, NothingOfAProtectedPortfolioReachesTheDiskInTheClear) {
         EXPECT_EQ(loaded.portfolio.positions.Items().at(0).Title(), "Siemens");
     }
 
-    // A fresh salt at every save.
+    // The session's salt at every save, a fresh nonce each time.
     ASSERT_TRUE(
         SavePortfolio(content, table, FileVersion{}, dir.File("depot.fbq"), &code).targetWritten);
     const auto again = FilesOf(dir);
-    EXPECT_NE(files.at("depot.fbq").substr(36, 16), again.at("depot.fbq").substr(36, 16));
+    EXPECT_EQ(files.at("depot.fbq").substr(36, 16), again.at("depot.fbq").substr(36, 16));
+    EXPECT_NE(files.at("depot.fbq").substr(52, 24), again.at("depot.fbq").substr(52, 24));
 }
 
 // A write step that fails (full disk, failing device) at any point of a
@@ -391,7 +560,7 @@ TEST(SealedSave, AFailureAtAnyStepKeepsAWholeSealedFile) {
     const testing::TempDir dir;
     const CurrencyTable table = CurrencyTable::Defaults();
     CheapKeys cheap;
-    const SessionCode code = Session("abc");
+    const SessionKey code = Session("abc");
     const std::string target = dir.File("depot.fbq");
     PortfolioFileContent before = Protected(), after = Protected();
     after.portfolio.header.SetTown("Kiel");
@@ -430,35 +599,43 @@ TEST(SealedSave, WithoutACodeAProtectedPortfolioIsNotWrittenAtAll) {
     const testing::TempDir dir;
     const CurrencyTable table = CurrencyTable::Defaults();
     CheapKeys cheap;
-    const SessionCode none;
-    for (const SessionCode* code : {static_cast<const SessionCode*>(nullptr), &none}) {
+    const SessionKey none;
+    for (const SessionKey* code : {static_cast<const SessionKey*>(nullptr), &none}) {
         const SaveResult r =
             SavePortfolio(Protected(), table, FileVersion{}, dir.File("depot.fbq"), code);
         EXPECT_FALSE(r.scratchWritten);
         EXPECT_FALSE(r.targetWritten);
     }
-    // Nor when the key cannot be derived.
+    // Nor when the session's key could not be derived.
     cheap.derivation.fail = true;
-    const SessionCode code = Session("abc");
+    const SessionKey code = Session("abc");
     EXPECT_FALSE(SavePortfolio(Protected(), table, FileVersion{}, dir.File("depot.fbq"), &code)
                      .targetWritten);
     EXPECT_TRUE(FilesOf(dir).empty());
 }
 
 // Without the prompt or without a code, the plain form byte for byte, the
-// session's code notwithstanding.
+// session's key notwithstanding; only a code left behind is not written.
 TEST(SealedSave, AnUnprotectedPortfolioKeepsThePlainForm) {
     const testing::TempDir dir;
     CheapKeys cheap;
-    const SessionCode code = Session("abc");
+    const SessionKey code = Session("abc");
+    cheap.derivation.calls = 0;
     PortfolioFileContent promptOff = Protected("ace");
     promptOff.portfolio.header.SetAccessPrompt(0);
-    for (const PortfolioFileContent& c : {promptOff, Protected("qomzu")}) {
-        ASSERT_TRUE(WriteStoredPortfolio(dir.File("offen.fbq"), FileVersion{}, c, &code));
+    PortfolioFileContent promptOffWithoutCode = promptOff;
+    promptOffWithoutCode.portfolio.header.SetAccessCodeBytes(kDefaultAccessCode);
+    const PortfolioFileContent noCode = Protected("qomzu");
+    const struct {
+        const PortfolioFileContent& content;
+        const PortfolioFileContent& written;
+    } cases[] = {{promptOff, promptOffWithoutCode}, {noCode, noCode}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteStoredPortfolio(dir.File("offen.fbq"), FileVersion{}, c.content, &code));
         FileBytes bytes;
         ASSERT_EQ(ReadWholeFile(dir.File("offen.fbq"), kMaxSealedFileSize, bytes),
                   FileReadError::kNone);
-        const std::vector<std::uint8_t> plain = Plain(c);
+        const std::vector<std::uint8_t> plain = Plain(c.written);
         EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), plain.begin(), plain.end()));
     }
     EXPECT_EQ(cheap.derivation.calls, 0);
@@ -487,9 +664,9 @@ TEST(SealedSave, OldProtectedFilesOpenAndAreSealedAtTheirNextSave) {
                   OpenOutcome::kWrongCode);
 
         GivenCode right(f.typed);
-        SessionCode kept;
+        SessionKey kept;
         ASSERT_TRUE(OpenPortfolio(dir.File("alt.fbq"), {1, nullptr, &right, &kept}, loaded).ok());
-        EXPECT_EQ(kept.View(), f.typed);
+        EXPECT_TRUE(testing::IsKeyOf(kept, f.typed));
         ASSERT_TRUE(
             SavePortfolio(loaded, table, FileVersion{}, dir.File("alt.fbq"), &kept).targetWritten);
         FileBytes bytes;
@@ -507,7 +684,7 @@ TEST(SealedSave, OldProtectedFilesOpenAndAreSealedAtTheirNextSave) {
 TEST(SealedOpen, TheCodeIsAskedFirstAndKeptOnlyWhenItOpened) {
     const testing::TempDir dir;
     CheapKeys cheap;
-    const SessionCode code = Session(kUmlautCode);
+    const SessionKey code = Session(kUmlautCode);
     PortfolioFileContent promptOffInside = Protected();
     ASSERT_TRUE(WriteStoredPortfolio(dir.File("depot.fbq"), FileVersion{}, promptOffInside, &code));
 
@@ -531,10 +708,10 @@ TEST(SealedOpen, TheCodeIsAskedFirstAndKeptOnlyWhenItOpened) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        SessionKey kept = Session("vorher");
         cheap.derivation.fail = c.derivationFails;
         cheap.derivation.calls = 0;
         GivenCode source(c.code);
-        SessionCode kept = Session("vorher");
         PortfolioFileContent loaded;
         loaded.portfolio.header.SetTown("vorher");
         const OpenResult r = OpenPortfolio(
@@ -543,24 +720,25 @@ TEST(SealedOpen, TheCodeIsAskedFirstAndKeptOnlyWhenItOpened) {
         EXPECT_EQ(cheap.derivation.calls, c.derivations);
         EXPECT_EQ(source.asked, c.withSource ? 1 : 0);
         EXPECT_EQ(loaded.portfolio.header.Town() == "vorher", !r.ok());
-        EXPECT_EQ(kept.View(), r.ok() ? std::string_view(kUmlautCode) : "vorher");
+        EXPECT_TRUE(testing::IsKeyOf(kept, r.ok() ? std::string_view(kUmlautCode) : "vorher"));
     }
+    cheap.derivation.fail = false;
     // A plain file without a code clears what the session held.
     ASSERT_TRUE(WritePortfolioFile(dir.File("offen.fbq"), FileVersion{}, PortfolioFileContent{}));
-    SessionCode kept = Session("vorher");
+    SessionKey kept = Session("vorher");
     PortfolioFileContent loaded;
     ASSERT_TRUE(OpenPortfolio(dir.File("offen.fbq"), {1, nullptr, nullptr, &kept}, loaded).ok());
     EXPECT_TRUE(kept.empty());
 }
 
-TEST(SessionCode, HoldsACopyUntilClearedOrReplaced) {
-    SessionCode code;
+TEST(GuardedText, HoldsACopyUntilClearedOrReplaced) {
+    GuardedText code;
     EXPECT_TRUE(code.empty());
     ASSERT_TRUE(code.Set(kUmlautCode));
     EXPECT_EQ(code.View(), kUmlautCode);
     ASSERT_TRUE(code.Set(""));
-    EXPECT_FALSE(code.empty());  // an empty code is a code
-    SessionCode moved = std::move(code);
+    EXPECT_FALSE(code.empty());  // an empty text is held
+    GuardedText moved = std::move(code);
     EXPECT_TRUE(code.empty());
     EXPECT_FALSE(moved.empty());
     moved.Clear();
@@ -572,7 +750,7 @@ TEST(SessionCode, HoldsACopyUntilClearedOrReplaced) {
 TEST(SealedSave, RealKeyDerivationRoundTrip) {
     const testing::TempDir dir;
     const CurrencyTable table = CurrencyTable::Defaults();
-    const SessionCode code = Session(kUmlautCode);
+    const SessionKey code = Session(kUmlautCode);
     ASSERT_TRUE(SavePortfolio(Protected(), table, FileVersion{}, dir.File("depot.fbq"), &code)
                     .targetWritten);
     GivenCode right(kUmlautCode), wrong(

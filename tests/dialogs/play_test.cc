@@ -733,7 +733,7 @@ TEST_F(PlayTest, ASealedPortfolioAsksItsCodeAndIsSavedSealed) {
     content.portfolio.header.SetLastName("Mustermann");
     content.portfolio.header.SetAccessPrompt(1);
     content.portfolio.header.SetAccessCodeBytes(LegacyTransform(code));
-    const SessionCode session = Session(code);
+    const SessionKey session = Session(code);
     ASSERT_TRUE(WriteStoredPortfolio(dir_.File("geheim.fbq"), FileVersion{}, content, &session));
 
     const auto play = [&](const char* typed, const char* after, const char* save) {

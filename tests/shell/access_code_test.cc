@@ -349,7 +349,7 @@ TEST_F(ShellTest, AProtectedPortfolioIsSavedSealedUntilItsCodeGoes) {
     ExpectCodeChange(host_, nullptr, "Bär1");
     host_.ExpectSaveFile("Datei speichern als...", path);
     Run({path});
-    EXPECT_EQ(state().code.View(), code);
+    EXPECT_TRUE(IsKeyOf(state().key, code));
     EXPECT_TRUE(SealedOnDisk(path));
     EXPECT_TRUE(SealedOnDisk(dir_.File(kScratchFileName)));
     EXPECT_EQ(FilesHolding(dir_, "Siemens"), std::vector<std::string>{});
@@ -364,7 +364,7 @@ TEST_F(ShellTest, AProtectedPortfolioIsSavedSealedUntilItsCodeGoes) {
     host_.ExpectMessage(kWrongAtLoad);
     Run({path});
     EXPECT_EQ(state().data.content.portfolio.positions.Count(), 0);
-    EXPECT_TRUE(state().code.empty());
+    EXPECT_TRUE(state().key.empty());
 
     // A new code replaces the old one at the next save.
     ExpectMainWindow().Menu(103).Press(21);
@@ -372,7 +372,7 @@ TEST_F(ShellTest, AProtectedPortfolioIsSavedSealedUntilItsCodeGoes) {
     ExpectCodeChange(host_, "Bär1", "Neu1");
     host_.ExpectSaveFile("Datei speichern als...", path);
     Run({path});
-    EXPECT_EQ(state().code.View(), "Neu1");
+    EXPECT_TRUE(IsKeyOf(state().key, "Neu1"));
     ExpectMainWindow();
     host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
     host_.ExpectMessage(kWrongAtLoad);
@@ -382,7 +382,7 @@ TEST_F(ShellTest, AProtectedPortfolioIsSavedSealedUntilItsCodeGoes) {
     ExpectCodeChange(host_, "Neu1", "Bär1");
     host_.ExpectSaveFile("Datei speichern als...", path);
     Run({path});
-    EXPECT_EQ(state().code.View(), code);
+    EXPECT_TRUE(IsKeyOf(state().key, code));
 
     // A new portfolio drops the code.
     ExpectMainWindow().Menu(104);
@@ -390,7 +390,7 @@ TEST_F(ShellTest, AProtectedPortfolioIsSavedSealedUntilItsCodeGoes) {
     host_.ExpectMessage(
         Information("Es wurde soeben ein neues Depot angelegt.", "Depot neu anlegen"));
     Run({path});
-    EXPECT_TRUE(state().code.empty());
+    EXPECT_TRUE(state().key.empty());
 
     // The code removed: the plain form, byte for byte what it was before sealing.
     ExpectMainWindow().Menu(103).Press(21);
@@ -399,7 +399,7 @@ TEST_F(ShellTest, AProtectedPortfolioIsSavedSealedUntilItsCodeGoes) {
     host_.ExpectSaveFile("Datei speichern als...", path);
     Run({path});
     EXPECT_EQ(state().data.content.portfolio.positions.Count(), 1);
-    EXPECT_TRUE(state().code.empty());
+    EXPECT_TRUE(state().key.empty());
     EXPECT_FALSE(SealedOnDisk(path));
     FileBytes plain;
     ReadWholeFile(path, kMaxSealedFileSize, plain);
@@ -410,7 +410,7 @@ TEST_F(ShellTest, AProtectedPortfolioIsSavedSealedUntilItsCodeGoes) {
 
     // The prompt switched off: the plain form too.
     PortfolioFileContent sealed = Protected(LegacyTransform(code));
-    const SessionCode session = Session(code);
+    const SessionKey session = Session(code);
     ASSERT_TRUE(WriteStoredPortfolio(path, FileVersion{}, sealed, &session));
     ExpectMainWindow().Menu(502).Press(21);
     host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
@@ -419,6 +419,31 @@ TEST_F(ShellTest, AProtectedPortfolioIsSavedSealedUntilItsCodeGoes) {
     Run({path});
     EXPECT_FALSE(SealedOnDisk(path));
     EXPECT_FALSE(SealedOnDisk(dir_.File(kScratchFileName)));
+    // Nor does the plain form keep the code, which would open older sealed copies.
+    for (const std::string& written : {path, dir_.File(kScratchFileName)}) {
+        PortfolioFileContent reread;
+        ASSERT_TRUE(OpenPortfolio(written, {1, nullptr, nullptr}, reread).ok());
+        EXPECT_EQ(reread.portfolio.header.AccessCodeBytes(), kDefaultAccessCode);
+    }
+}
+
+// An empty code protects nothing: the first entry of a new code refuses it
+// and stays open for another; the change then goes on as ever.
+TEST_F(ShellTest, AnEmptyNewCodeIsRefused) {
+    CheapKeys cheap;
+    const std::string path = WriteDepot("depot.fbq", Protected("qomzu"));
+    ExpectMainWindow().Menu(103);
+    host_.ExpectDialog("PASSW")
+        .Check(Prompts("Bitte geben Sie das neue Passwort an."))
+        .Press(1)
+        .Type(kCode, "Geheim1")
+        .Press(1);
+    host_.ExpectMessage(Stop("Der Code darf nicht leer sein.", "Eingabe-Fehler"));
+    host_.ExpectDialog("PASSW").Type(kCode, "Geheim1").Press(1);
+    host_.ExpectMessage(kAccepted);
+    Run({path});
+    EXPECT_TRUE(
+        AccessCodeMatches("Geheim1", state().data.content.portfolio.header.AccessCodeBytes()));
 }
 
 }  // namespace

@@ -389,7 +389,7 @@ TEST_F(ShellTest, AKilledSaveOfASealedPortfolioLeavesTheOldFileOrTheNewOne) {
     ASSERT_TRUE(IsProtected(first.portfolio.header));
     PortfolioFileContent second = first;
     second.portfolio.header.SetLiquidity(1234.5);
-    const SessionCode code = Session(typed);
+    const SessionKey code = Session(typed);
     // The plain forms of what each save seals into the target and the scratch file.
     const Bytes targets[] = {PreparedImage(first, currencies), PreparedImage(second, currencies)};
     const Bytes scratches[] = {EncodePortfolioFile(FileVersion{}, first),

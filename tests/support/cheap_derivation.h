@@ -3,6 +3,7 @@
 // source that answers with a fixed code.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,6 +12,7 @@
 
 #include "arithmetic/access_code.h"
 #include "arithmetic/save_load.h"
+#include "arithmetic/sealed_file.h"
 
 namespace falbrix::testing {
 
@@ -65,11 +67,22 @@ class GivenCode : public CodeSource {
     std::optional<std::string> code_;
 };
 
-// The code of a session, set.
-inline SessionCode Session(std::string_view code) {
-    SessionCode session;
-    session.Set(code);
+// The key of a session, derived from the code under a fresh salt (by the
+// derivation in place when it is called).
+inline SessionKey Session(std::string_view code) {
+    SessionKey session;
+    session.Derive(code);
     return session;
+}
+
+// Whether the session's key is the one of `code`, derived cheaply under the
+// session's salt; the derivation in place records nothing of it.
+inline bool IsKeyOf(const SessionKey& session, std::string_view code) {
+    if (session.empty()) return false;
+    CheapKeys cheap;
+    SealKey key;
+    return DeriveSealKey(code, session.parameters(), key) &&
+           std::equal(key.check(), key.check() + kSealCheckBytes, session.key().check());
 }
 
 }  // namespace falbrix::testing
