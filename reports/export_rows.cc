@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <string_view>
 
 #include "arithmetic/position_figures.h"
 #include "data/file_io.h"
@@ -30,38 +31,33 @@ std::string DateCell(const std::string& date) {
     return date == "00.00.00" ? std::string() : date;
 }
 
+// The cells of one format, by what a figure is.
+struct Cells {
+    ExportFormat format;
+    std::string money(double v) const { return FixedCell(v, kAmountDecimals, format); }
+    std::string percent(double v) const { return FixedCell(v, kPercentDecimals, format); }
+    std::string stored(double v) const { return StoredCell(v, format); }
+};
+
 // The fields every record shares, as the user reads them.
 void AppendRecordCells(ExportRow& row, const Position& p, const CurrencyTable& currencies,
                        ExportFormat format) {
-    const auto money = [format](double v) { return FixedCell(v, 2, format); };
-    const auto stored = [format](double v) { return StoredCell(v, format); };
-    row.insert(row.end(), {p.Title(),
-                           p.Title2(),
-                           p.SecurityNo(),
-                           p.Bank(),
-                           KindWord(p.Kind()),
-                           currencies.Code(p.CurrencyIndex()),
-                           stored(p.Nominal()),
-                           DateCell(p.PurchaseDate()),
-                           stored(p.PurchasePrice()),
-                           FixedCell(p.PurchaseRate(), 4, format),
-                           money(p.PurchaseFees()),
-                           money(p.LimitFees()),
-                           stored(p.CurrentPrice()),
-                           DateCell(p.CurrentDate()),
-                           money(p.Income()),
-                           stored(p.InterestRate()),
-                           DateCell(p.InterestDate()),
-                           DateCell(p.MaturityDate()),
-                           money(p.AccruedInterest()),
-                           stored(p.HighPrice()),
-                           DateCell(p.HighDate()),
-                           stored(p.LowPrice()),
-                           DateCell(p.LowDate()),
-                           stored(p.TargetPrice()),
-                           stored(p.StopPrice()),
-                           money(p.WithholdingTax()),
-                           money(p.TaxCredit())});
+    const Cells c{format};
+    row.insert(row.end(),
+               {TextCell(p.Title()),          TextCell(p.Title2()),
+                TextCell(p.SecurityNo()),     TextCell(p.Bank()),
+                KindWord(p.Kind()),           TextCell(currencies.Code(p.CurrencyIndex())),
+                c.stored(p.Nominal()),        DateCell(p.PurchaseDate()),
+                c.stored(p.PurchasePrice()),  c.stored(p.PurchaseRate()),
+                c.money(p.PurchaseFees()),    c.money(p.LimitFees()),
+                c.stored(p.CurrentPrice()),   DateCell(p.CurrentDate()),
+                c.money(p.Income()),          c.stored(p.InterestRate()),
+                DateCell(p.InterestDate()),   DateCell(p.MaturityDate()),
+                c.money(p.AccruedInterest()), c.stored(p.HighPrice()),
+                DateCell(p.HighDate()),       c.stored(p.LowPrice()),
+                DateCell(p.LowDate()),        c.stored(p.TargetPrice()),
+                c.stored(p.StopPrice()),      c.money(p.WithholdingTax()),
+                c.money(p.TaxCredit())});
 }
 
 const ExportRow kRecordHeader = {"Titel",
@@ -109,6 +105,24 @@ std::string KindWord(int kind) {
     }
 }
 
+std::string TextCell(std::string text) {
+    // What a spreadsheet would take for the start of a formula; the
+    // apostrophe makes it show the text as it is.
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        text.insert(text.begin(), '\'');
+    return text;
+}
+
+std::string RateChangeCell(double value, ExportFormat format) {
+    std::string text = FixedCell(value, kRateChangeDecimals, ExportFormat::International);
+    // Ten decimals hold every digit a stored rate has; the zeros after the
+    // last of them say nothing.
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    if (text == "-0") text = "0";
+    return WithDecimalMark(std::move(text), format);
+}
+
 std::string FixedCell(double value, int decimals, ExportFormat format) {
     char buffer[64];
     const auto result =
@@ -154,16 +168,16 @@ std::vector<ExportRow> PositionRows(const PositionList& positions, const Valuati
     Position p;
     for (bool more = list.First(p); more; more = list.Next(p)) {
         const PositionFigures f = FiguresOf(p, valuation);
-        const auto money = [format](double v) { return FixedCell(v, 2, format); };
-        const auto rate = [format](double v) { return FixedCell(v, 4, format); };
+        const Cells c{format};
         ExportRow row;
         AppendRecordCells(row, p, valuation.Currencies(), format);
-        row.insert(row.end(),
-                   {money(f.purchaseCost), rate(f.rate), money(f.value), money(f.saleFees),
-                    money(f.saleValue), money(f.report.term.accruedInterest), money(f.gain),
-                    money(f.gainPercent), ShortestCell(f.change.price, format), rate(f.change.rate),
-                    money(f.change.accruedInterest), money(f.change.income), money(f.change.gain),
-                    money(f.change.percent)});
+        row.insert(
+            row.end(),
+            {c.money(f.purchaseCost), c.stored(f.rate), c.money(f.value), c.money(f.saleFees),
+             c.money(f.saleValue), c.money(f.report.term.accruedInterest), c.money(f.gain),
+             c.percent(f.gainPercent), FixedCell(f.change.price, kComputedPriceDecimals, format),
+             RateChangeCell(f.change.rate, format), c.money(f.change.accruedInterest),
+             c.money(f.change.income), c.money(f.change.gain), c.percent(f.change.percent)});
         rows.push_back(std::move(row));
     }
     return rows;
@@ -182,13 +196,13 @@ std::vector<ExportRow> TransactionRows(const TransactionList& transactions,
     TransactionList list = transactions;
     Position t;
     for (bool more = list.First(t); more; more = list.Next(t)) {
-        const auto money = [format](double v) { return FixedCell(v, 2, format); };
+        const Cells c{format};
         ExportRow row;
         AppendRecordCells(row, t, currencies, format);
-        row.insert(row.end(), {FixedCell(t.CurrentRate(), 4, format), money(t.SaleFees()),
-                               money(PurchaseCost(t)), money(SaleProceeds(t)),
-                               money(SaleProceedsWithInterest(t)), money(SaleGain(t)),
-                               money(SaleGainPercent(t)), money(SaleGainPerYear(t))});
+        row.insert(row.end(), {c.stored(t.CurrentRate()), c.money(t.SaleFees()),
+                               c.money(PurchaseCost(t)), c.money(SaleProceeds(t)),
+                               c.money(SaleProceedsWithInterest(t)), c.money(SaleGain(t)),
+                               c.percent(SaleGainPercent(t)), c.percent(SaleGainPerYear(t))});
         rows.push_back(std::move(row));
     }
     return rows;
