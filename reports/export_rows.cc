@@ -1,5 +1,6 @@
 #include "reports/export_rows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -113,14 +114,31 @@ std::string TextCell(std::string text) {
     return text;
 }
 
-std::string RateChangeCell(double value, ExportFormat format) {
-    std::string text = FixedCell(value, kRateChangeDecimals, ExportFormat::International);
-    // Ten decimals hold every digit a stored rate has; the zeros after the
-    // last of them say nothing.
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
-    if (text == "-0") text = "0";
-    return WithDecimalMark(std::move(text), format);
+namespace {
+
+// The decimals of StoredCell's text: "1.6135" 4, "1e-07" 7, "650" 0.
+int StoredDecimals(double value) {
+    const std::string text = StoredCell(value, ExportFormat::International);
+    const std::size_t e = std::min(text.find('e'), text.size());
+    const std::size_t point = text.find('.');
+    const int mantissa = point < e ? static_cast<int>(e - point - 1) : 0;
+    int exponent = 0;
+    if (e < text.size())
+        std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(),
+                        exponent);
+    return std::max(0, mantissa - exponent);
+}
+
+}  // namespace
+
+std::string RateChangeCell(double rate, double refRate, ExportFormat format) {
+    // Both rates are exact at the decimals of their stored texts, and so is
+    // their difference; at more decimals it would show binary noise.
+    constexpr int kMostDecimals = 15;
+    const int decimals =
+        std::min(kMostDecimals, std::max(StoredDecimals(rate), StoredDecimals(refRate)));
+    const double change = rate - refRate;
+    return FixedCell(change == 0 ? 0.0 : change, decimals, format);
 }
 
 std::string FixedCell(double value, int decimals, ExportFormat format) {
@@ -176,7 +194,7 @@ std::vector<ExportRow> PositionRows(const PositionList& positions, const Valuati
             {c.money(f.purchaseCost), c.stored(f.rate), c.money(f.value), c.money(f.saleFees),
              c.money(f.saleValue), c.money(f.report.term.accruedInterest), c.money(f.gain),
              c.percent(f.gainPercent), FixedCell(f.change.price, kComputedPriceDecimals, format),
-             RateChangeCell(f.change.rate, format), c.money(f.change.accruedInterest),
+             RateChangeCell(f.rate, p.RefRate(), format), c.money(f.change.accruedInterest),
              c.money(f.change.income), c.money(f.change.gain), c.percent(f.change.percent)});
         rows.push_back(std::move(row));
     }

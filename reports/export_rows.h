@@ -26,9 +26,6 @@ std::string KindWord(int kind);
 inline constexpr int kAmountDecimals = 2;
 inline constexpr int kPercentDecimals = 4;
 inline constexpr int kComputedPriceDecimals = 6;
-// The change of a rate: the difference of two stored rates to 10 decimals,
-// without the zeros after its last digit.
-inline constexpr int kRateChangeDecimals = 10;
 
 // A text cell as written: one that a spreadsheet would read as a formula
 // (it begins with "=", "+", "-", "@", a tab or a carriage return) gets a
@@ -39,7 +36,9 @@ std::string TextCell(std::string text);
 // A decimal comma in the German format; ShortestCell is the shortest text
 // that reads back to the same double.
 std::string FixedCell(double value, int decimals, ExportFormat format);
-std::string RateChangeCell(double value, ExportFormat format);
+// The change from refRate to rate, both stored: to the decimals of the
+// longer of their StoredCell texts, where their difference is exact.
+std::string RateChangeCell(double rate, double refRate, ExportFormat format);
 std::string ShortestCell(double value, ExportFormat format);
 // A value stored in the file as the shortest text that the file would store
 // as the same value (so a typed 256.9 reads 256.9); other values as

@@ -247,6 +247,21 @@ TEST(ExportRows, RatesAsStoredAndComputedFiguresAtTheirPrecision) {
     const std::string& gain = row[Column(t, "Gewinn")];
     EXPECT_EQ(gain.size() - gain.find(','), 3u) << gain;
 
+    // The change of two stored rates is exact at their decimals.
+    const struct {
+        double rate, refRate;
+        const char* cell;
+    } changes[] = {{0.006478, 0.0065, "-0,000022"},
+                   {1.85862396655, 1.6135, "0,24512396655"},
+                   {1.6135, 1.6135, "0,0000"},
+                   {1, 1, "0"},
+                   {1e-7, 0, "0,0000001"}};
+    for (const auto& c : changes)
+        EXPECT_EQ(
+            RateChangeCell(RoundToReal48(c.rate), RoundToReal48(c.refRate), ExportFormat::German),
+            c.cell)
+            << c.rate << " " << c.refRate;
+
     // The rate of a sale as stored, its percentages with four decimals.
     Position sold = p;
     sold.SetCurrentRate(0.006478);
