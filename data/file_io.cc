@@ -166,28 +166,6 @@ bool FileStream::Fill(std::size_t n) {
     return true;
 }
 
-bool FileStream::Int16(std::int16_t& value) {
-    std::span<const std::uint8_t> b;
-    if (!Bytes(2, b)) return false;
-    value = static_cast<std::int16_t>(b[0] | (b[1] << 8));
-    return true;
-}
-
-bool FileStream::Byte(std::uint8_t& value) {
-    std::span<const std::uint8_t> b;
-    if (!Bytes(1, b)) return false;
-    value = b[0];
-    return true;
-}
-
-bool FileStream::Bytes(std::size_t n, std::span<const std::uint8_t>& out) {
-    if (!Fill(n)) return false;
-    out = {buffer_.get() + start_, n};
-    start_ += n;
-    offset_ += n;
-    return true;
-}
-
 std::span<const std::uint8_t> FileStream::Peek(std::size_t n) {
     Fill(n);
     return {buffer_.get() + start_, std::min(n, end_ - start_)};

@@ -41,11 +41,28 @@ class FileStream {
     std::size_t Offset() const { return offset_; }
     // By the size at Open; a file cut short since makes a later read fail.
     std::size_t Remaining() const { return offset_ < size_ ? size_ - offset_ : 0; }
-    bool Int16(std::int16_t& value);
-    bool Byte(std::uint8_t& value);
+    bool Int16(std::int16_t& value) {
+        std::span<const std::uint8_t> b;
+        if (!Bytes(2, b)) return false;
+        value = static_cast<std::int16_t>(b[0] | (b[1] << 8));
+        return true;
+    }
+    bool Byte(std::uint8_t& value) {
+        std::span<const std::uint8_t> b;
+        if (!Bytes(1, b)) return false;
+        value = b[0];
+        return true;
+    }
     // The next n bytes (at most kBufferBytes), valid until the next read;
-    // false when the file ends before them.
-    bool Bytes(std::size_t n, std::span<const std::uint8_t>& out);
+    // false when the file ends before them. Inline: a load asks this twice
+    // for every record.
+    bool Bytes(std::size_t n, std::span<const std::uint8_t>& out) {
+        if (end_ - start_ < n && !Fill(n)) return false;
+        out = {buffer_.get() + start_, n};
+        start_ += n;
+        offset_ += n;
+        return true;
+    }
     // Up to n of the next bytes (fewer where the file ends), not consumed.
     std::span<const std::uint8_t> Peek(std::size_t n);
     // Whether nothing follows what was read: Remaining() is 0 and the file
