@@ -165,18 +165,25 @@ OpenResult OpenSealed(std::span<const std::uint8_t> image, const OpenRequest& re
     return Admit(std::move(status), request, fresh, loaded, &key, &*parameters);
 }
 
-OpenResult OpenImage(std::span<const std::uint8_t> image, const OpenRequest& request,
+// A plain file, from an image in memory or decoded as the file is read.
+template <class Source>
+OpenResult OpenPlain(Source& source, std::size_t size, const OpenRequest& request,
                      PortfolioFileContent& loaded) {
-    if (IsSealedImage(image)) return OpenSealed(image, request, loaded);
-    if (image.size() > kMaxPortfolioFileSize) {
+    if (size > kMaxPortfolioFileSize) {
         OpenResult result;
         result.status =
             ReadStatus::Error(ReadStatus::Code::kDamaged, "larger than any portfolio file can be");
         return result;
     }
     PortfolioFileContent fresh;
-    ReadStatus status = DecodePortfolioFile(image, request.dataVersion, fresh);
+    ReadStatus status = DecodePortfolioFile(source, request.dataVersion, fresh);
     return Admit(std::move(status), request, fresh, loaded);
+}
+
+OpenResult OpenImage(std::span<const std::uint8_t> image, const OpenRequest& request,
+                     PortfolioFileContent& loaded) {
+    if (IsSealedImage(image)) return OpenSealed(image, request, loaded);
+    return OpenPlain(image, image.size(), request, loaded);
 }
 
 }  // namespace
@@ -184,10 +191,19 @@ OpenResult OpenImage(std::span<const std::uint8_t> image, const OpenRequest& req
 OpenResult OpenPortfolio(const std::string& path, const OpenRequest& request,
                          PortfolioFileContent& loaded) {
     // Bounded by the larger of the two forms; the plain bound is checked
-    // once the form is known.
+    // once the form is known. A plain file is decoded through the stream's
+    // small buffer; a sealed one is read whole, as its tag is checked before
+    // any byte of it is used.
+    FileStream file;
     FileBytes image;
     OpenResult result;
-    switch (ReadWholeFile(path, kMaxSealedFileSize, image)) {
+    FileReadError error = file.Open(path, kMaxSealedFileSize);
+    if (error == FileReadError::kNone) {
+        if (!IsSealedImage(file.Peek(kSealedMagic.size())))
+            return OpenPlain(file, file.Size(), request, loaded);
+        error = ReadWholeFile(path, kMaxSealedFileSize, image);
+    }
+    switch (error) {
         case FileReadError::kNone:
             return OpenImage(image, request, loaded);
         case FileReadError::kCannotOpen:

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -22,6 +23,7 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    void Release() { fd_ = -1; }
     bool Close() {
         const int fd = fd_;
         fd_ = -1;
@@ -120,6 +122,57 @@ FileReadError ReadWholeFile(const std::string& path, std::size_t maxBytes, FileB
     data.resize(got);
     out = std::move(data);
     return FileReadError::kNone;
+}
+
+FileStream::~FileStream() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FileReadError FileStream::Open(const std::string& path, std::size_t maxBytes) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return FileReadError::kCannotOpen;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileReadError::kCannotOpen;
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return FileReadError::kTooLarge;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd.get();
+    fd.Release();
+    path_ = path;
+    size_ = static_cast<std::size_t>(st.st_size);
+    offset_ = start_ = end_ = 0;
+    failed_ = false;
+    // Default-initialised: the reads fill it, and no more of it is touched
+    // than a small file needs.
+    if (!buffer_) buffer_.reset(new std::uint8_t[kBufferBytes]);
+    return FileReadError::kNone;
+}
+
+bool FileStream::Fill(std::size_t n) {
+    if (end_ - start_ >= n) return true;
+    if (n > kBufferBytes || fd_ < 0 || failed_) return false;
+    // What is left of the buffer moves to its front: at most one record.
+    std::copy(buffer_.get() + start_, buffer_.get() + end_, buffer_.get());
+    end_ -= start_;
+    start_ = 0;
+    while (end_ < n) {
+        std::size_t got = 0;
+        if (!ReadFully(fd_, buffer_.get() + end_, kBufferBytes - end_, got)) {
+            failed_ = true;
+            return false;
+        }
+        if (got == 0) return false;
+        end_ += got;
+    }
+    return true;
+}
+
+std::span<const std::uint8_t> FileStream::Peek(std::size_t n) {
+    Fill(n);
+    return {buffer_.get() + start_, std::min(n, end_ - start_)};
+}
+
+bool FileStream::AtEnd() {
+    return Remaining() == 0 && !Fill(1) && !failed_;
 }
 
 bool ReadFilePrefix(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& out) {

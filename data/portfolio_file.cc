@@ -24,9 +24,13 @@ void EncodeList(Writer& w, const RecordList<Item>& list, StoredType itemType) {
     w.Byte(list.AddMode() ? 1 : 0);
 }
 
+// Over a ByteReader (an image in memory) or a FileStream (a file as it is
+// read): the same checks, the records straight into lists reserved from
+// their counts.
+template <class Reader>
 class Decoder {
   public:
-    explicit Decoder(std::span<const std::uint8_t> image) : r_(image) {}
+    explicit Decoder(Reader& reader) : r_(reader) {}
 
     ReadStatus Fail(const std::string& what) const {
         std::ostringstream s;
@@ -63,7 +67,9 @@ class Decoder {
         for (int i = 0; i < count; ++i) {
             if (auto status = ExpectType(itemType, itemName); !status.ok()) return status;
             std::span<const std::uint8_t> bytes;
-            r_.Bytes(Item::kSize, bytes);  // the count check above guarantees the bytes
+            // A file cut short since its size was taken ends here.
+            if (!r_.Bytes(Item::kSize, bytes))
+                return Fail(std::string("file ends inside the ") + name);
             items.emplace_back(bytes.data());
         }
         std::uint8_t duplicates = 0, addMode = 0;
@@ -86,10 +92,10 @@ class Decoder {
         return ReadStatus::Ok();
     }
 
-    ByteReader& reader() { return r_; }
+    Reader& reader() { return r_; }
 
   private:
-    ByteReader r_;
+    Reader& r_;
 };
 
 // The image in a vector of type Image.
@@ -112,16 +118,17 @@ Image Encode(const FileVersion& version, const PortfolioFileContent& content) {
     return w.Take();
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> EncodePortfolioFile(const FileVersion& version,
-                                              const PortfolioFileContent& content) {
-    return Encode<std::vector<std::uint8_t>>(version, content);
+bool NothingFollows(ByteReader& r) {
+    return r.Remaining() == 0;
+}
+// Nor did the file grow while it was read.
+bool NothingFollows(FileStream& r) {
+    return r.AtEnd();
 }
 
-ReadStatus DecodePortfolioFile(std::span<const std::uint8_t> image, std::int16_t dataVersion,
-                               PortfolioFileContent& out) {
-    Decoder d(image);
+template <class Reader>
+ReadStatus Decode(Reader& reader, std::int16_t dataVersion, PortfolioFileContent& out) {
+    Decoder<Reader> d(reader);
     if (auto s = d.ExpectType(StoredType::kFileVersion, "FileVersion"); !s.ok()) return s;
     std::int16_t version = 0;
     if (!d.reader().Int16(version)) return d.Fail("file ends inside the file version");
@@ -141,9 +148,30 @@ ReadStatus DecodePortfolioFile(std::span<const std::uint8_t> image, std::int16_t
         return s;
     if (auto s = d.ExpectType(StoredType::kSpareList, "SpareList"); !s.ok()) return s;
     if (auto s = d.List(content.spare, StoredType::kSpareEntry, "spare list"); !s.ok()) return s;
-    if (d.reader().Remaining() != 0) return d.Fail("bytes left after the spare list");
+    if (!NothingFollows(d.reader())) return d.Fail("bytes left after the spare list");
     out = std::move(content);
     return ReadStatus::Ok();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePortfolioFile(const FileVersion& version,
+                                              const PortfolioFileContent& content) {
+    return Encode<std::vector<std::uint8_t>>(version, content);
+}
+
+ReadStatus DecodePortfolioFile(std::span<const std::uint8_t> image, std::int16_t dataVersion,
+                               PortfolioFileContent& out) {
+    ByteReader reader(image);
+    return Decode(reader, dataVersion, out);
+}
+
+ReadStatus DecodePortfolioFile(FileStream& file, std::int16_t dataVersion,
+                               PortfolioFileContent& out) {
+    ReadStatus status = Decode(file, dataVersion, out);
+    // A failing device shows as a file that ends early; say what it was.
+    if (file.Failed()) return ReadStatus::Error(Code::kCannotOpen, "cannot read " + file.Path());
+    return status;
 }
 
 bool WritePortfolioFile(const std::string& path, const FileVersion& version,
@@ -155,8 +183,8 @@ bool WritePortfolioFile(const std::string& path, const FileVersion& version,
 
 ReadStatus ReadPortfolioFile(const std::string& path, std::int16_t dataVersion,
                              PortfolioFileContent& out) {
-    FileBytes image;
-    switch (ReadWholeFile(path, kMaxPortfolioFileSize, image)) {
+    FileStream file;
+    switch (file.Open(path, kMaxPortfolioFileSize)) {
         case FileReadError::kNone:
             break;
         case FileReadError::kCannotOpen:
@@ -166,7 +194,7 @@ ReadStatus ReadPortfolioFile(const std::string& path, std::int16_t dataVersion,
         case FileReadError::kReadFailed:
             return ReadStatus::Error(Code::kCannotOpen, "cannot read " + path);
     }
-    return DecodePortfolioFile(image, dataVersion, out);
+    return DecodePortfolioFile(file, dataVersion, out);
 }
 
 }  // namespace falbrix

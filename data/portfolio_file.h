@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/file_io.h"
 #include "data/portfolio.h"
 #include "data/stored_objects.h"
 
@@ -27,6 +28,12 @@ std::vector<std::uint8_t> EncodePortfolioFile(const FileVersion& version,
 // Reads a byte image. The version must equal dataVersion. `out` is replaced
 // only when the whole image was read without fault.
 ReadStatus DecodePortfolioFile(std::span<const std::uint8_t> image, std::int16_t dataVersion,
+                               PortfolioFileContent& out);
+
+// The same for the file `file` is open on, decoded as it is read: each
+// record goes from the stream's buffer into its list, so a load takes fresh
+// memory only for the records. A failed read is kCannotOpen.
+ReadStatus DecodePortfolioFile(FileStream& file, std::int16_t dataVersion,
                                PortfolioFileContent& out);
 
 // Writes the file atomically; false (and the old file as it was) on failure.

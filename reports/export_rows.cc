@@ -1,9 +1,11 @@
 #include "reports/export_rows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <string_view>
 
 #include "arithmetic/position_figures.h"
 #include "data/file_io.h"
@@ -30,38 +32,33 @@ std::string DateCell(const std::string& date) {
     return date == "00.00.00" ? std::string() : date;
 }
 
+// The cells of one format, by what a figure is.
+struct Cells {
+    ExportFormat format;
+    std::string money(double v) const { return FixedCell(v, kAmountDecimals, format); }
+    std::string percent(double v) const { return FixedCell(v, kPercentDecimals, format); }
+    std::string stored(double v) const { return StoredCell(v, format); }
+};
+
 // The fields every record shares, as the user reads them.
 void AppendRecordCells(ExportRow& row, const Position& p, const CurrencyTable& currencies,
                        ExportFormat format) {
-    const auto money = [format](double v) { return FixedCell(v, 2, format); };
-    const auto stored = [format](double v) { return StoredCell(v, format); };
-    row.insert(row.end(), {p.Title(),
-                           p.Title2(),
-                           p.SecurityNo(),
-                           p.Bank(),
-                           KindWord(p.Kind()),
-                           currencies.Code(p.CurrencyIndex()),
-                           stored(p.Nominal()),
-                           DateCell(p.PurchaseDate()),
-                           stored(p.PurchasePrice()),
-                           FixedCell(p.PurchaseRate(), 4, format),
-                           money(p.PurchaseFees()),
-                           money(p.LimitFees()),
-                           stored(p.CurrentPrice()),
-                           DateCell(p.CurrentDate()),
-                           money(p.Income()),
-                           stored(p.InterestRate()),
-                           DateCell(p.InterestDate()),
-                           DateCell(p.MaturityDate()),
-                           money(p.AccruedInterest()),
-                           stored(p.HighPrice()),
-                           DateCell(p.HighDate()),
-                           stored(p.LowPrice()),
-                           DateCell(p.LowDate()),
-                           stored(p.TargetPrice()),
-                           stored(p.StopPrice()),
-                           money(p.WithholdingTax()),
-                           money(p.TaxCredit())});
+    const Cells c{format};
+    row.insert(row.end(),
+               {TextCell(p.Title()),          TextCell(p.Title2()),
+                TextCell(p.SecurityNo()),     TextCell(p.Bank()),
+                KindWord(p.Kind()),           TextCell(currencies.Code(p.CurrencyIndex())),
+                c.stored(p.Nominal()),        DateCell(p.PurchaseDate()),
+                c.stored(p.PurchasePrice()),  c.stored(p.PurchaseRate()),
+                c.money(p.PurchaseFees()),    c.money(p.LimitFees()),
+                c.stored(p.CurrentPrice()),   DateCell(p.CurrentDate()),
+                c.money(p.Income()),          c.stored(p.InterestRate()),
+                DateCell(p.InterestDate()),   DateCell(p.MaturityDate()),
+                c.money(p.AccruedInterest()), c.stored(p.HighPrice()),
+                DateCell(p.HighDate()),       c.stored(p.LowPrice()),
+                DateCell(p.LowDate()),        c.stored(p.TargetPrice()),
+                c.stored(p.StopPrice()),      c.money(p.WithholdingTax()),
+                c.money(p.TaxCredit())});
 }
 
 const ExportRow kRecordHeader = {"Titel",
@@ -109,6 +106,41 @@ std::string KindWord(int kind) {
     }
 }
 
+std::string TextCell(std::string text) {
+    // What a spreadsheet would take for the start of a formula; the
+    // apostrophe makes it show the text as it is.
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        text.insert(text.begin(), '\'');
+    return text;
+}
+
+namespace {
+
+// The decimals of StoredCell's text: "1.6135" 4, "1e-07" 7, "650" 0.
+int StoredDecimals(double value) {
+    const std::string text = StoredCell(value, ExportFormat::International);
+    const std::size_t e = std::min(text.find('e'), text.size());
+    const std::size_t point = text.find('.');
+    const int mantissa = point < e ? static_cast<int>(e - point - 1) : 0;
+    int exponent = 0;
+    if (e < text.size())
+        std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(),
+                        exponent);
+    return std::max(0, mantissa - exponent);
+}
+
+}  // namespace
+
+std::string RateChangeCell(double rate, double refRate, ExportFormat format) {
+    // Both rates are exact at the decimals of their stored texts, and so is
+    // their difference; at more decimals it would show binary noise.
+    constexpr int kMostDecimals = 15;
+    const int decimals =
+        std::min(kMostDecimals, std::max(StoredDecimals(rate), StoredDecimals(refRate)));
+    const double change = rate - refRate;
+    return FixedCell(change == 0 ? 0.0 : change, decimals, format);
+}
+
 std::string FixedCell(double value, int decimals, ExportFormat format) {
     char buffer[64];
     const auto result =
@@ -154,16 +186,16 @@ std::vector<ExportRow> PositionRows(const PositionList& positions, const Valuati
     Position p;
     for (bool more = list.First(p); more; more = list.Next(p)) {
         const PositionFigures f = FiguresOf(p, valuation);
-        const auto money = [format](double v) { return FixedCell(v, 2, format); };
-        const auto rate = [format](double v) { return FixedCell(v, 4, format); };
+        const Cells c{format};
         ExportRow row;
         AppendRecordCells(row, p, valuation.Currencies(), format);
-        row.insert(row.end(),
-                   {money(f.purchaseCost), rate(f.rate), money(f.value), money(f.saleFees),
-                    money(f.saleValue), money(f.report.term.accruedInterest), money(f.gain),
-                    money(f.gainPercent), ShortestCell(f.change.price, format), rate(f.change.rate),
-                    money(f.change.accruedInterest), money(f.change.income), money(f.change.gain),
-                    money(f.change.percent)});
+        row.insert(
+            row.end(),
+            {c.money(f.purchaseCost), c.stored(f.rate), c.money(f.value), c.money(f.saleFees),
+             c.money(f.saleValue), c.money(f.report.term.accruedInterest), c.money(f.gain),
+             c.percent(f.gainPercent), FixedCell(f.change.price, kComputedPriceDecimals, format),
+             RateChangeCell(f.rate, p.RefRate(), format), c.money(f.change.accruedInterest),
+             c.money(f.change.income), c.money(f.change.gain), c.percent(f.change.percent)});
         rows.push_back(std::move(row));
     }
     return rows;
@@ -182,13 +214,13 @@ std::vector<ExportRow> TransactionRows(const TransactionList& transactions,
     TransactionList list = transactions;
     Position t;
     for (bool more = list.First(t); more; more = list.Next(t)) {
-        const auto money = [format](double v) { return FixedCell(v, 2, format); };
+        const Cells c{format};
         ExportRow row;
         AppendRecordCells(row, t, currencies, format);
-        row.insert(row.end(), {FixedCell(t.CurrentRate(), 4, format), money(t.SaleFees()),
-                               money(PurchaseCost(t)), money(SaleProceeds(t)),
-                               money(SaleProceedsWithInterest(t)), money(SaleGain(t)),
-                               money(SaleGainPercent(t)), money(SaleGainPerYear(t))});
+        row.insert(row.end(), {c.stored(t.CurrentRate()), c.money(t.SaleFees()),
+                               c.money(PurchaseCost(t)), c.money(SaleProceeds(t)),
+                               c.money(SaleProceedsWithInterest(t)), c.money(SaleGain(t)),
+                               c.percent(SaleGainPercent(t)), c.percent(SaleGainPerYear(t))});
         rows.push_back(std::move(row));
     }
     return rows;

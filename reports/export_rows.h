@@ -20,9 +20,25 @@ using ExportRow = std::vector<std::string>;
 // "Aktie", "Option", "Anleihe", "Nullkupon"; the number for an unknown kind.
 std::string KindWord(int kind);
 
-// Amounts with 2 decimals, rates with 4, the rest as the shortest text that
-// reads back to the same double; a decimal comma in the German format.
+// Amounts with 2 decimals, percentages with 4, computed prices and changes
+// of prices with 6; stored values (rates included) as StoredCell, so that a
+// spreadsheet multiplies with what the file holds.
+inline constexpr int kAmountDecimals = 2;
+inline constexpr int kPercentDecimals = 4;
+inline constexpr int kComputedPriceDecimals = 6;
+
+// A text cell as written: one that a spreadsheet would read as a formula
+// (it begins with "=", "+", "-", "@", a tab or a carriage return) gets a
+// leading "'", so that opening an export runs nothing. Numbers never pass
+// through here.
+std::string TextCell(std::string text);
+
+// A decimal comma in the German format; ShortestCell is the shortest text
+// that reads back to the same double.
 std::string FixedCell(double value, int decimals, ExportFormat format);
+// The change from refRate to rate, both stored: to the decimals of the
+// longer of their StoredCell texts, where their difference is exact.
+std::string RateChangeCell(double rate, double refRate, ExportFormat format);
 std::string ShortestCell(double value, ExportFormat format);
 // A value stored in the file as the shortest text that the file would store
 // as the same value (so a typed 256.9 reads 256.9); other values as

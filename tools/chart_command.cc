@@ -8,6 +8,7 @@
 #include "data/file_io.h"
 #include "reports/chart_data.h"
 #include "tools/pdf_files.h"
+#include "tools/writer_lock.h"
 
 namespace falbrix {
 
@@ -58,6 +59,11 @@ int RunChart(const CliOptions& options) {
         if (!ReadSize(*size, width, height))
             return CliFail("--size takes WIDTHxHEIGHT in pixels, e.g. 1200x800");
     }
+
+    // Held until the picture is written, so that no window opens the file meanwhile.
+    FileLock lock;
+    if (svg || png)
+        if (const auto refusal = LockForWriting(svg ? *svg : *png, lock)) return CliFail(*refusal);
 
     CurrencyTable currencies;
     PortfolioFileContent content;

@@ -4,6 +4,7 @@
 
 #include "reports/export_rows.h"
 #include "tools/cli_options.h"
+#include "tools/writer_lock.h"
 
 namespace falbrix {
 
@@ -19,6 +20,12 @@ int RunExport(const CliOptions& options) {
     const ExportFormat format =
         formatName == "de" ? ExportFormat::German : ExportFormat::International;
 
+    // Held until the file is written, so that no window opens it meanwhile.
+    FileLock lock;
+    const auto out = options.Own("--out");
+    if (out)
+        if (const auto refusal = LockForWriting(*out, lock)) return CliFail(*refusal);
+
     CurrencyTable currencies;
     PortfolioFileContent content;
     if (const auto failure = LoadForCli(options, currencies, content)) return CliFail(*failure);
@@ -27,7 +34,7 @@ int RunExport(const CliOptions& options) {
         what == "positions" ? PositionRows(content.portfolio.positions, valuation, format)
                             : TransactionRows(content.transactions, currencies, format);
 
-    if (const auto out = options.Own("--out")) {
+    if (out) {
         if (!WriteExportFile(*out, rows, format))
             return CliFail("cannot write " + *out + "; it is unchanged");
         return 0;

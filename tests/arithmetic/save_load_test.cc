@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "arithmetic/access_code.h"
 #include "arithmetic/totals.h"
@@ -10,6 +12,8 @@
 #include "data/portfolio_file.h"
 #include "shell/list_lines.h"
 #include "support/cheap_derivation.h"
+#include "support/child_process.h"
+#include "support/largest_portfolio.h"
 #include "support/temp_dir.h"
 #include "test_positions.h"
 
@@ -210,6 +214,43 @@ TEST(Load, RightAfterASaveNothingHasChanged) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].substr(18), "      0.00  0.0865000       0.00       0.00    5112.15   7.86");
     EXPECT_EQ(lines[1].substr(18), "      0.00  0.0000000       0.00       0.00       0.00   0.00");
+}
+
+// A figure of /proc/self/status in bytes ("VmRSS:", "VmHWM:").
+double MemoryFigure(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (!line.starts_with(field)) continue;
+        std::istringstream value(line.substr(field.size()));
+        double kib = 0;
+        value >> kib;
+        return kib * 1024;
+    }
+    ADD_FAILURE() << "no " << field << " in /proc/self/status";
+    return 0;
+}
+
+// Opening the largest file takes fresh memory for its records and a small
+// read buffer, not for a whole image of the file beside them. Measured in a
+// child of its own, with the peak of resident memory reset before the load.
+TEST(Load, TheLargestFileTakesMemoryForItsRecordsOnly) {
+    const testing::TempDir dir;
+    const std::string path = dir.File("gross.fbq");
+    ASSERT_TRUE(WritePortfolioFile(path, FileVersion{}, testing::LargestContent()));
+    const double fileSize = static_cast<double>(std::filesystem::file_size(path));
+    const int child = testing::RunInChild([&] {
+        if (!(std::ofstream("/proc/self/clear_refs") << "5")) return false;
+        const double before = MemoryFigure("VmRSS:");
+        PortfolioFileContent loaded;
+        if (!OpenPortfolio(path, {1, nullptr, nullptr}, loaded).ok()) return false;
+        const double added = MemoryFigure("VmHWM:") - before;
+        EXPECT_EQ(loaded.transactions.Count(), kMaxListItems);
+        // The records themselves are nearly the whole file.
+        EXPECT_GT(added, 0.9 * fileSize);
+        EXPECT_LT(added, 1.3 * fileSize) << "file " << fileSize << " bytes";
+        return true;
+    });
+    EXPECT_EQ(child, 0) << "the load in the child failed";
 }
 
 }  // namespace

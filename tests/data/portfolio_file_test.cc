@@ -111,6 +111,12 @@ class DamagedFile : public ::testing::Test {
     std::size_t TransactionsAt() const { return 12 + 294 * 4 + 4 + 505; }
     std::size_t SpareAt() const { return TransactionsAt() + 8 + 294 * 1 + 4; }
 
+    static void WriteRaw(const std::string& path, const Image& image) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(image.data()),
+                   static_cast<std::streamsize>(image.size()));
+    }
+
     Image image_;
 };
 
@@ -154,25 +160,37 @@ TEST_F(DamagedFile, FailsCleanlyAndLeavesTheTargetAlone) {
          },
          Code::kDamaged},
     };
+    // In memory and from a file, which is decoded as it is read.
+    testing::TempDir dir;
+    const std::string path = dir.File("beschaedigt.fbq");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Image damaged = image_;
         c.damage(damaged);
+        WriteRaw(path, damaged);
         PortfolioFileContent target = Sample();
         target.portfolio.header.SetTown("Unverändert");
         const PortfolioFileContent before = target;
-        const ReadStatus status = DecodePortfolioFile(damaged, 1, target);
-        EXPECT_EQ(status.code, c.expected) << status.message;
-        EXPECT_FALSE(status.message.empty());
+        for (const ReadStatus& status :
+             {DecodePortfolioFile(damaged, 1, target), ReadPortfolioFile(path, 1, target)}) {
+            EXPECT_EQ(status.code, c.expected) << status.message;
+            EXPECT_FALSE(status.message.empty());
+        }
         EXPECT_EQ(target, before);
     }
 }
 
 TEST_F(DamagedFile, EveryTruncationFails) {
+    testing::TempDir dir;
+    const std::string path = dir.File("kurz.fbq");
     for (std::size_t n = 0; n < image_.size(); ++n) {
         PortfolioFileContent target;
         Image cut(image_.begin(), image_.begin() + static_cast<std::ptrdiff_t>(n));
         ASSERT_FALSE(DecodePortfolioFile(cut, 1, target).ok()) << n;
+        // From a file at a stride, and every cut of the last bytes.
+        if (n % 17 != 0 && n + 8 < image_.size()) continue;
+        WriteRaw(path, cut);
+        ASSERT_FALSE(ReadPortfolioFile(path, 1, target).ok()) << n;
     }
 }
 
@@ -241,6 +259,89 @@ TEST(PortfolioFileOnDisk, AWriteRemovesTheTemporariesEarlierWritesLeft) {
         EXPECT_EQ(std::filesystem::exists(dir.File(c.name)), !c.removed);
     }
     ::close(held);
+}
+
+// Lists of a few read buffers each, so that records, list heads and the
+// header lie across the buffer's refills.
+PortfolioFileContent SeveralBuffers() {
+    PortfolioFileContent c = Sample();
+    PositionList::ItemVector positions, sold;
+    for (int i = 0; i < 2000; ++i) {
+        Position p = MakePosition(static_cast<std::int16_t>(i % 4),
+                                  ("Wertpapier " + std::to_string(i)).c_str(), i + 1);
+        p.SetCurrentPrice(i * 0.25);
+        (i % 3 ? positions : sold).push_back(p);
+    }
+    c.portfolio.positions.Restore(positions, 2000, 10, 17, false);
+    c.transactions.Restore(sold, 1000, 10, 3, true);
+    SpareList::ItemVector spare(700);
+    for (std::size_t i = 0; i < spare.size(); ++i) spare[i].Bytes()[0] = 'A' + i % 26;
+    c.spare.Restore(spare, 700, 10, 0, false);
+    return c;
+}
+
+TEST(PortfolioFileOnDisk, AFileOfSeveralReadBuffersReadsAsWritten) {
+    testing::TempDir dir;
+    const std::string path = dir.File("gross.fbq");
+    const PortfolioFileContent original = SeveralBuffers();
+    ASSERT_TRUE(WritePortfolioFile(path, FileVersion{}, original));
+    ASSERT_GT(std::filesystem::file_size(path), 2 * FileStream::kBufferBytes);
+    PortfolioFileContent read;
+    ASSERT_TRUE(ReadPortfolioFile(path, 1, read).ok());
+    EXPECT_EQ(read, original);
+    EXPECT_EQ(EncodePortfolioFile(FileVersion{}, read),
+              EncodePortfolioFile(FileVersion{}, original));
+}
+
+// A file cut or grown anywhere, at the buffer's edges too, is refused and
+// the portfolio held stays as it was; also when that happens between the
+// file's size being taken and its end being read.
+TEST(PortfolioFileOnDisk, ShortOrLongFilesAreRefusedAndLeaveWhatWasHeld) {
+    testing::TempDir dir;
+    const std::string path = dir.File("depot.fbq");
+    const Image image = EncodePortfolioFile(FileVersion{}, SeveralBuffers());
+    constexpr std::size_t kBuffer = FileStream::kBufferBytes;
+    const struct {
+        const char* name;
+        std::size_t size;
+    } cases[] = {{"cut one byte before the first refill", kBuffer - 1},
+                 {"cut at the first refill", kBuffer},
+                 {"cut one byte after it", kBuffer + 1},
+                 {"cut inside the second buffer", 2 * kBuffer + 7},
+                 {"cut by one byte", image.size() - 1},
+                 {"one byte too many", image.size() + 1},
+                 {"a buffer too many", image.size() + kBuffer}};
+    const PortfolioFileContent held = Sample();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image changed = image;
+        changed.resize(c.size, 0x64);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(changed.data()),
+                   static_cast<std::streamsize>(changed.size()));
+        PortfolioFileContent target = held;
+        const ReadStatus status = ReadPortfolioFile(path, 1, target);
+        EXPECT_EQ(status.code, ReadStatus::Code::kDamaged) << status.message;
+        EXPECT_EQ(target, held);
+    }
+
+    // Changed by another program while being read: the size taken at the
+    // start no longer holds.
+    const std::function<void()> changes[] = {
+        [&] { std::filesystem::resize_file(path, image.size() - 300); },
+        [&] { std::ofstream(path, std::ios::binary | std::ios::app).put('x'); }};
+    for (const auto& change : changes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(image.data()),
+                   static_cast<std::streamsize>(image.size()));
+        FileStream file;
+        ASSERT_EQ(file.Open(path, kMaxPortfolioFileSize), FileReadError::kNone);
+        change();
+        PortfolioFileContent target = held;
+        const ReadStatus status = DecodePortfolioFile(file, 1, target);
+        EXPECT_EQ(status.code, ReadStatus::Code::kDamaged) << status.message;
+        EXPECT_EQ(target, held);
+    }
 }
 
 TEST(PortfolioFileOnDisk, RefusesAFileLargerThanTheFormatAllows) {

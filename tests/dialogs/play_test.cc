@@ -596,7 +596,9 @@ TEST_F(PlayTest, PricesAndRatesFromFilesAndTheExport) {
     EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBFTitel;Titel 2;WKN;Bank;Art;Währung;")) << csv;
     EXPECT_NE(csv.find("\r\nBASF;Namensaktien;515100;"), std::string::npos) << csv;
     EXPECT_NE(csv.find(";235,677515;"), std::string::npos) << csv;
-    EXPECT_NE(csv.find(";1,8586;"), std::string::npos) << csv;
+    // The rate as the table stores it, and its change since the save.
+    EXPECT_NE(csv.find(";1,85862396655;"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(";0,24512396655;"), std::string::npos) << csv;
 }
 
 // A list without a header the reader knows, driven through SPALTEN by a

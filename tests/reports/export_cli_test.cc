@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "small_portfolio.h"
+#include "support/child_process.h"
 #include "support/run_tool.h"
 
 namespace falbrix {
@@ -80,6 +81,43 @@ TEST_F(ExportCli, RefusesWhatItCannotDoAndLeavesOutAlone) {
         EXPECT_EQ(Slurp(dir.File("out.csv")), "keep");
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("nodir")));
+}
+
+// A file a running Falbrix holds is no target for an export or a chart
+// picture, as for every command that writes; once that Falbrix is gone the
+// same call writes it.
+TEST_F(ExportCli, RefusesATargetOpenInFalbrix) {
+    ASSERT_TRUE(WritePortfolioFile(dir.File("andere.fbq"), FileVersion{}, PortfolioFileContent{}));
+    const struct {
+        const char* args;
+        const char* target;
+    } cases[] = {
+        {"export depot.fbq --what positions --out depot.fbq", "depot.fbq"},
+        {"export depot.fbq --what transactions --out andere.fbq", "andere.fbq"},
+        {"chart depot.fbq --kind posten --png andere.fbq", "andere.fbq"},
+        {"chart depot.fbq --kind gewinn --svg depot.fbq", "depot.fbq"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string target = dir.File(c.target);
+        const std::string before = Slurp(target);
+        const std::string call = std::string(c.args) + " --today 20.09.93";
+        {
+            testing::LockHolder window(target);
+            ASSERT_TRUE(window.Locked());
+            const ToolResult r = RunTool(FALBRIX_CLI, dir, call);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.err.find(std::string(c.target) + " is open in a running Falbrix"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(Slurp(target), before);
+        }
+        const ToolResult r = RunTool(FALBRIX_CLI, dir, call);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(Slurp(target), before);
+        ASSERT_TRUE(WritePortfolioFile(target, FileVersion{},
+                                       testing::SmallPortfolio(CurrencyTable::Defaults())));
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "arithmetic/bookings.h"
 #include "arithmetic/position_figures.h"
@@ -106,10 +107,16 @@ TEST(ExportRows, PositionsReadBackAsFiguresOf) {
             const struct {
                 const char* column;
                 double stored;
-            } fields[] = {{"Stück/Nominal", p.Nominal()}, {"Kaufkurs", p.PurchasePrice()},
-                          {"Kurs", p.CurrentPrice()},     {"Höchstkurs", p.HighPrice()},
-                          {"Tiefstkurs", p.LowPrice()},   {"Kursziel", p.TargetPrice()},
-                          {"Stoppkurs", p.StopPrice()},   {"Zinssatz", p.InterestRate()}};
+            } fields[] = {{"Stück/Nominal", p.Nominal()},
+                          {"Kaufkurs", p.PurchasePrice()},
+                          {"Kurs", p.CurrentPrice()},
+                          {"Höchstkurs", p.HighPrice()},
+                          {"Tiefstkurs", p.LowPrice()},
+                          {"Kursziel", p.TargetPrice()},
+                          {"Stoppkurs", p.StopPrice()},
+                          {"Zinssatz", p.InterestRate()},
+                          {"Kaufdevisenkurs", p.PurchaseRate()},
+                          {"Devisenkurs", f.rate}};
             for (const auto& c : fields) {
                 SCOPED_TRACE(c.column);
                 EXPECT_EQ(RoundToReal48(Number(row[Column(t, c.column)])), c.stored);
@@ -121,25 +128,24 @@ TEST(ExportRows, PositionsReadBackAsFiguresOf) {
                 double figure;
                 int decimals;
             } checks[] = {{"Kaufwert", f.purchaseCost, 2},
-                          {"Devisenkurs", f.rate, 4},
                           {"Kurswert", f.value, 2},
                           {"fikt. Verkaufsspesen", f.saleFees, 2},
                           {"Verkaufswert", f.saleValue, 2},
                           {"Stückzinsen heute", f.report.term.accruedInterest, 2},
                           {"Gewinn", f.gain, 2},
-                          {"Gewinn %", f.gainPercent, 2},
-                          {"Änderung Devisenkurs", f.change.rate, 4},
+                          {"Gewinn %", f.gainPercent, 4},
+                          {"Änderung Kurs", f.change.price, 6},
+                          {"Änderung Devisenkurs", f.change.rate, 10},
                           {"Änderung Stückzinsen", f.change.accruedInterest, 2},
                           {"Änderung Erträge", f.change.income, 2},
                           {"Änderung Gewinn", f.change.gain, 2},
-                          {"Änderung %", f.change.percent, 2},
+                          {"Änderung %", f.change.percent, 4},
                           {"Kaufspesen", p.PurchaseFees(), 2},
                           {"Quellensteuer", p.WithholdingTax(), 2}};
             for (const auto& c : checks) {
                 SCOPED_TRACE(c.column);
                 EXPECT_EQ(Number(row[Column(t, c.column)]), Rounded(c.figure, c.decimals));
             }
-            EXPECT_EQ(Number(row[Column(t, "Änderung Kurs")]), f.change.price);
         }
         EXPECT_EQ(kinds, (std::set<std::string>{"Aktie", "Option", "Anleihe", "Nullkupon"}));
     }
@@ -189,6 +195,135 @@ TEST(ExportRows, TheExportIsAPriceListForTheImport) {
             BookNewPrice(typed, typed.CurrentPrice(), content.portfolio.header,
                          typed.CurrentDate());
             EXPECT_TRUE(again.portfolio.positions.At(i) == typed);
+        }
+    }
+}
+
+// A share bought in Yen as a spreadsheet multiplies it: Stück x Kurs x
+// Devisenkurs must give the list's value, so rates are written as stored;
+// computed changes carry no binary noise.
+TEST(ExportRows, RatesAsStoredAndComputedFiguresAtTheirPrecision) {
+    CurrencyTable currencies = CurrencyTable::Defaults();
+    constexpr int kYen = 4;
+    ASSERT_EQ(currencies.Code(kYen), "Yen");
+    currencies.SetRate(kYen, 0.006478);
+    PortfolioFileContent content;
+    testing::BuySmall(
+        content, currencies,
+        {.title = "Toyota", .nominal = 19434, .price = 253.35, .rate = 0.0065, .currency = kYen},
+        "Common Stock", "853510", 0);
+    Position p = content.portfolio.positions.At(0);
+    p.SetRefPrice(253.35);
+    p.SetRefRate(0.0065);
+    p.SetCurrentPrice(256.9);
+    content.portfolio.positions.Put(p, true);
+    const Valuation valuation(currencies, content.portfolio.header);
+
+    Table t;
+    t.rows = PositionRows(content.portfolio.positions, valuation, ExportFormat::German);
+    ASSERT_EQ(t.rows.size(), 2u);
+    const auto& row = t.rows[1];
+    const struct {
+        const char* column;
+        const char* cell;
+    } cells[] = {{"Kaufdevisenkurs", "0,0065"},
+                 {"Devisenkurs", "0,006478"},
+                 {"Kurs", "256,9"},
+                 {"Änderung Kurs", "3,550000"},
+                 {"Änderung Devisenkurs", "-0,000022"}};
+    for (const auto& c : cells) EXPECT_EQ(row[Column(t, c.column)], c.cell) << c.column;
+    // The value the spreadsheet computes from the cells is the list's value.
+    const PositionFigures f = FiguresOf(content.portfolio.positions.At(0), valuation);
+    EXPECT_EQ(
+        FixedCell(19434 * Number(row[Column(t, "Kurs")]) * Number(row[Column(t, "Devisenkurs")]), 2,
+                  ExportFormat::German),
+        row[Column(t, "Kurswert")]);
+    EXPECT_EQ(FixedCell(f.value, 2, ExportFormat::German), row[Column(t, "Kurswert")]);
+    // Percentages with four decimals, amounts with two.
+    for (const char* column : {"Gewinn %", "Änderung %"}) {
+        const std::string& cell = row[Column(t, column)];
+        EXPECT_EQ(cell.size() - cell.find(','), 5u) << column << ": " << cell;
+    }
+    const std::string& gain = row[Column(t, "Gewinn")];
+    EXPECT_EQ(gain.size() - gain.find(','), 3u) << gain;
+
+    // The change of two stored rates is exact at their decimals.
+    const struct {
+        double rate, refRate;
+        const char* cell;
+    } changes[] = {{0.006478, 0.0065, "-0,000022"},
+                   {1.85862396655, 1.6135, "0,24512396655"},
+                   {1.6135, 1.6135, "0,0000"},
+                   {1, 1, "0"},
+                   {1e-7, 0, "0,0000001"}};
+    for (const auto& c : changes)
+        EXPECT_EQ(
+            RateChangeCell(RoundToReal48(c.rate), RoundToReal48(c.refRate), ExportFormat::German),
+            c.cell)
+            << c.rate << " " << c.refRate;
+
+    // The rate of a sale as stored, its percentages with four decimals.
+    Position sold = p;
+    sold.SetCurrentRate(0.006478);
+    content.transactions.Restore({sold}, 10, 10, 0, false);
+    Table sales;
+    sales.rows = TransactionRows(content.transactions, currencies, ExportFormat::International);
+    ASSERT_EQ(sales.rows.size(), 2u);
+    EXPECT_EQ(sales.rows[1][Column(sales, "Verkaufsdevisenkurs")], "0.006478");
+    EXPECT_EQ(sales.rows[1][Column(sales, "Kaufdevisenkurs")], "0.0065");
+    for (const char* column : {"Gewinn %", "Gewinn % p.a."}) {
+        const std::string& cell = sales.rows[1][Column(sales, column)];
+        EXPECT_EQ(cell.size() - cell.find('.'), 5u) << column << ": " << cell;
+    }
+}
+
+// Text that a spreadsheet would evaluate is written with a leading "'";
+// numbers, negative ones too, stay numbers.
+TEST(ExportRows, TextThatLooksLikeAFormulaIsNotOne) {
+    const struct {
+        const char* title;
+        const char* cell;
+    } cases[] = {{"=1+1", "'=1+1"},
+                 {"+2+3", "'+2+3"},
+                 {"-2+3", "'-2+3"},
+                 {"@SUM(1;2)", "'@SUM(1;2)"},
+                 {"=cmd|'/c calc'!A0", "'=cmd|'/c calc'!A0"},
+                 {"\tTab", "'\tTab"},
+                 {"\rCR", "'\rCR"},
+                 {"Siemens", "Siemens"},
+                 {"3M Company", "3M Company"},
+                 {"Sa=1", "Sa=1"},
+                 {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(TextCell(c.title), c.cell) << c.title;
+
+    // Through the whole export: every text field of a record, in both forms.
+    const CurrencyTable currencies = CurrencyTable::Defaults();
+    PortfolioFileContent content;
+    testing::BuySmall(content, currencies, {.title = "=1+1", .price = 44.8}, "@SUM(1;2)", "-2+3",
+                      0);
+    Position p = content.portfolio.positions.At(0);
+    p.SetBank("+49 Bank");
+    p.SetRefPrice(50);  // a negative change: a number, not text
+    content.portfolio.positions.Put(p, true);
+    const Valuation valuation(currencies, content.portfolio.header);
+    for (const ExportFormat format : {ExportFormat::German, ExportFormat::International}) {
+        std::ostringstream out;
+        WriteExport(out, PositionRows(content.portfolio.positions, valuation, format), format);
+        std::string text = out.str();
+        if (format == ExportFormat::German) text.erase(0, 3);
+        const Table t = Read(text, format == ExportFormat::German ? ';' : ',');
+        ASSERT_EQ(t.rows.size(), 2u);
+        const auto& row = t.rows[1];
+        EXPECT_EQ(row[Column(t, "Titel")], "'=1+1");
+        EXPECT_EQ(row[Column(t, "Titel 2")], "'@SUM(1;2)");
+        EXPECT_EQ(row[Column(t, "WKN")], "'-2+3");
+        EXPECT_EQ(row[Column(t, "Bank")], "'+49 Bank");
+        EXPECT_EQ(Number(row[Column(t, "Änderung Kurs")]), -5.2);
+        for (const std::string& cell : row) {
+            if (cell.empty() || cell.front() == '\'') continue;
+            // Every other cell that starts so is a number.
+            if (std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos)
+                Number(cell);
         }
     }
 }
