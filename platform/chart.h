@@ -53,7 +53,7 @@ struct Chart {
 // Bars and ranges are drawn a row of this many pixels each; a chart needs
 // kChartFramePixels more for its title, its axis and its legend.
 inline constexpr int kChartRowPixels = 22;
-inline constexpr int kChartFramePixels = 110;
+inline constexpr int kChartFramePixels = 140;
 
 // The rows of bars or ranges; 0 for a pie.
 int RowCount(const Chart& chart);

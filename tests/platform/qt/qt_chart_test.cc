@@ -248,7 +248,12 @@ TEST(QtChart, EveryTextIsWholeAndApartOnTheScreen) {
                     })) << entry.toStdString();
                 }
             } else {
-                for (const std::string& line : platform::ChartLines(chart)) {
+                // The rows the window shows; it scrolls to the others.
+                const auto lines = platform::ChartLines(chart);
+                const int first = shown.view().FirstRow(), rows = shown.view().RowsShown();
+                EXPECT_GE(rows, 10);
+                for (int i = first; i < first + rows; ++i) {
+                    const std::string& line = lines[static_cast<std::size_t>(i)];
                     const QString name = QString::fromStdString(line.substr(0, line.find(';')));
                     EXPECT_TRUE(all.contains(name)) << line;
                 }
