@@ -106,6 +106,11 @@ QString WidestTick(double low, double high, const QString& suffix) {
     return (a.size() > b.size() ? a : b) + "0";  // room for a decimal
 }
 
+// The last number of the axis stands half beyond the plot's end.
+double HalfTick(const QFontMetricsF& metrics, const QString& widest) {
+    return std::max(8.0, metrics.horizontalAdvance(widest) / 2 + 4);
+}
+
 // The names of the rows left of the plot, right-aligned, each cut to the
 // space left of the plot; the widest decides that space, up to a share of
 // the width.
@@ -177,7 +182,8 @@ QPainterPath MarkPath(const LegendEntry& entry, double size) {
 
 class Legend {
   public:
-    Legend(QChart* qchart, std::vector<LegendEntry> entries) : entries_(std::move(entries)) {
+    Legend(QChart* qchart, std::vector<LegendEntry> entries)
+        : entries_(std::move(entries)), line_(QFontMetricsF(qchart->font()).height() * 1.2) {
         for (const LegendEntry& e : entries_) {
             auto* mark = new QGraphicsPathItem(MarkPath(e, kMark), qchart);
             mark->setBrush(e.color);
@@ -186,9 +192,7 @@ class Legend {
             texts_.push_back(TextItem(qchart, e.text));
         }
     }
-    double LineHeight() const {
-        return texts_.empty() ? 0 : QFontMetricsF(texts_.front()->font()).height() * 1.2;
-    }
+    double LineHeight() const { return line_; }
     double EntryWidth(std::size_t i) const {
         return kMark + 6 + QFontMetricsF(texts_[i]->font()).horizontalAdvance(entries_[i].text) +
                18;
@@ -228,7 +232,7 @@ class Legend {
     }
     std::pair<std::size_t, std::size_t> Columns(double height) const {
         const std::size_t count = std::max<std::size_t>(1, texts_.size());
-        const auto fit = static_cast<std::size_t>(std::max(1.0, height / LineHeight()));
+        const auto fit = static_cast<std::size_t>(std::clamp(height / LineHeight(), 1.0, 1e6));
         const std::size_t columns = (count + fit - 1) / fit;
         return {(count + columns - 1) / columns, columns};
     }
@@ -253,6 +257,7 @@ class Legend {
     }
 
     std::vector<LegendEntry> entries_;
+    double line_;
     std::vector<QGraphicsPathItem*> marks_;
     std::vector<QGraphicsSimpleTextItem*> texts_;
 };
@@ -379,7 +384,8 @@ QChart* BarChart(const Chart& chart, Rows rows) {
         const double column = rowNames.Column(size.width());
         const double top = TitleSpace(qchart);
         const QRectF plot(kMargin + column, top,
-                          std::max(1.0, size.width() - 2 * kMargin - column - 8),
+                          std::max(1.0, size.width() - 2 * kMargin - column -
+                                            HalfTick(metrics, WidestTick(span.low, span.high, ""))),
                           std::max(1.0, size.height() - top - AxisSpace(qchart) - kMargin));
         // Room beside the longest bars for their amounts: the widest amount
         // is the largest's.
@@ -520,7 +526,9 @@ QChart* RangeChart(const Chart& chart, Rows rows) {
         const double top = TitleSpace(qchart);
         const double legendHeight = legend->FlowHeight(size.width() - 2 * kMargin);
         const QRectF plot(
-            kMargin + column, top, std::max(1.0, size.width() - 2 * kMargin - column - 8),
+            kMargin + column, top,
+            std::max(1.0, size.width() - 2 * kMargin - column -
+                              HalfTick(metrics, WidestTick(0, percents.high * 1.1, " %"))),
             std::max(1.0, size.height() - top - AxisSpace(qchart) - legendHeight - kMargin));
         const double margin = std::max(percents.high - percents.low, 10.0) * 0.05;
         const AxisSpan room{std::max(0.0, percents.low - margin), percents.high + margin};
@@ -643,7 +651,9 @@ void ChartView::Rebuild() {
 
 void ChartView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (chart_.kind != ChartKind::Pie) Rebuild();  // more or fewer rows fit
+    // More or fewer rows fit; and a chart laid out at a fixed plot area
+    // keeps its first background, so every size gets a chart of its own.
+    Rebuild();
 }
 
 void ChartView::wheelEvent(QWheelEvent* event) {

@@ -274,6 +274,30 @@ TEST(QtChart, EveryTextIsWholeAndApartOnTheScreen) {
     }
 }
 
+// A window made larger shows its chart, pie or bars, at the new size, the
+// legend and the names inside it.
+TEST(QtChart, AChartFollowsItsWindowsSize) {
+    QtHost host;
+    for (const Chart& chart : {PieOf(6), FortyOne(ChartKind::Ranges)}) {
+        SCOPED_TRACE(chart.title);
+        ShownChart shown(chart, QSize(440, 350));
+        shown.view().resize(1000, 640);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        auto* chartView = shown.view().findChild<QChartView*>();
+        QChart* qchart = chartView->chart();
+        const QRectF inside = chartView->mapToScene(chartView->viewport()->rect()).boundingRect();
+        EXPECT_GT(qchart->plotArea().width(), 440);
+        EXPECT_TRUE(inside.contains(qchart->plotArea()));
+        for (const ShownText& t : TextsOf(shown.view())) {
+            EXPECT_TRUE(inside.contains(t.box)) << t.text.toStdString();
+        }
+        // The chart's white ground fills the larger window.
+        const QImage drawn = chartView->grab().toImage();
+        EXPECT_EQ(drawn.pixelColor(drawn.width() - 15, drawn.height() - 15), QColor(Qt::white));
+    }
+}
+
 // The amount axis: numbers without decimals where the amounts are whole
 // euros, ticks at 1, 2 or 5 times a power of ten, and no more than fit.
 TEST(QtChart, TheAmountAxisShowsFewWholeNumbers) {
