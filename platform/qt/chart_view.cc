@@ -15,7 +15,6 @@
 #include <QHorizontalStackedBarSeries>
 #include <QImage>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -30,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace falbrix::platform::qt {
 
@@ -167,7 +167,7 @@ QPainterPath MarkPath(const LegendEntry& entry, double size) {
         case QScatterSeries::MarkerShapeStar:
             for (int i = 0; i < 10; ++i) {
                 const double r = i % 2 ? h * 0.45 : h;
-                const double a = M_PI * (i / 5.0 - 0.5);
+                const double a = std::numbers::pi * (i / 5.0 - 0.5);
                 const QPointF p(r * std::cos(a), r * std::sin(a));
                 i ? path.lineTo(p) : path.moveTo(p);
             }
