@@ -30,6 +30,12 @@ struct PriceRange {
     friend bool operator==(const PriceRange&, const PriceRange&) = default;
 };
 
+// A stretch of the amount axis, low to high.
+struct AxisSpan {
+    double low = 0, high = 0;
+    friend bool operator==(const AxisSpan&, const AxisSpan&) = default;
+};
+
 struct Chart {
     ChartKind kind = ChartKind::Pie;
     std::string title;
@@ -38,8 +44,42 @@ struct Chart {
     std::vector<PriceRange> ranges;  // Ranges
     // Shown instead of the chart when not empty ("Keine Wertpapiere im Depot!").
     std::string notice;
+    // A page of a larger chart keeps the whole chart's axis, so that bars on
+    // different pages compare; nullopt: the axis of its own rows.
+    std::optional<AxisSpan> axis;
     friend bool operator==(const Chart&, const Chart&) = default;
 };
+
+// Bars and ranges are drawn a row of this many pixels each; a chart needs
+// kChartFramePixels more for its title, its axis and its legend.
+inline constexpr int kChartRowPixels = 22;
+inline constexpr int kChartFramePixels = 140;
+
+// The rows of bars or ranges; 0 for a pie.
+int RowCount(const Chart& chart);
+// How many rows of bars or ranges fit a chart this many pixels high (at
+// least 3), and the height that holds `rows` of them.
+int RowsFitting(int height);
+int HeightForRows(int rows);
+// A picture of the chart at least `height` high that holds every row.
+int PictureHeight(const Chart& chart, int height);
+
+// The chart in pieces of at most rowsPerPage rows for printing, each with
+// the whole chart's axis; a pie or a chart that fits is one page.
+std::vector<Chart> ChartPages(const Chart& chart, int rowsPerPage);
+
+// The values the amount axis must show: 0 and every bar's value, or for
+// ranges every price in percent of its purchase price and 100.
+AxisSpan SpanOf(const Chart& chart);
+
+// An axis from low to high in steps of 1, 2 or 5 times a power of ten, with
+// at most mostTicks ticks; `decimals` is 0 when every tick is whole.
+struct AxisScale {
+    double low = 0, high = 0, step = 1;
+    int ticks = 2;
+    int decimals = 0;
+};
+AxisScale NiceScale(AxisSpan span, int mostTicks);
 
 // A number as the lists write it, two decimals and a decimal point, no blanks.
 std::string ChartNumber(double x);
@@ -62,9 +102,5 @@ struct RangePercents {
     std::optional<double> stop, target;
 };
 std::optional<RangePercents> PercentsOf(const PriceRange& range);
-
-// The label cut to at most `characters` characters (code points), the last
-// of them "…", when it is longer.
-std::string ShortLabel(const std::string& utf8, std::size_t characters);
 
 }  // namespace falbrix::platform

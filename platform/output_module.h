@@ -17,8 +17,8 @@ extern "C" {
 // the device cannot be made.
 using FalbrixPdfDeviceEntry = falbrix::platform::PrintDevice*(const char* path, std::size_t length);
 // Draws the chart (platform/chart.h) as the window draws it, width x height
-// pixels, as the bytes of a PNG or SVG file (`svg` chooses), handed to
-// `sink` with `context` in one call. False when nothing was drawn.
+// pixels (higher where every row needs it: PictureHeight), as the bytes of a PNG or SVG file (`svg`
+// chooses), handed to `sink` with `context` in one call. False when nothing was drawn.
 using FalbrixChartBytesSink = void(const unsigned char* bytes, std::size_t length, void* context);
 using FalbrixChartPictureEntry = bool(const falbrix::platform::Chart& chart, bool svg, int width,
                                       int height, FalbrixChartBytesSink* sink, void* context);

@@ -25,8 +25,9 @@ bool EndsWithSvg(const std::string& path) {
     return end == ".svg";
 }
 
-// The chart on one landscape page, as large as the page allows at the
-// picture's proportions.
+// The chart on landscape pages, as large as a page allows at the
+// picture's proportions; bars and ranges that do not fit one page go on
+// over further pages, each as wide as the picture and as high as the page.
 class ChartPrintout : public platform::Printout {
   public:
     ChartPrintout(platform::Host& host, const platform::Chart& chart)
@@ -35,28 +36,48 @@ class ChartPrintout : public platform::Printout {
     std::optional<platform::PageOrientation> Orientation() const override {
         return platform::PageOrientation::Landscape;
     }
+    void SetPrintParameters(platform::PrintDevice& device, int width, int height) override {
+        Printout::SetPrintParameters(device, width, height);
+        pictureHeight_ = ChartDialog::kPictureHeight;
+        pages_ = {chart_};
+        if (width <= 0 || height <= 0 ||
+            platform::PictureHeight(chart_, pictureHeight_) == pictureHeight_)
+            return;
+        pictureHeight_ = std::max(1, ChartDialog::kPictureWidth * height / width);
+        pages_ = platform::ChartPages(chart_, platform::RowsFitting(pictureHeight_));
+    }
     bool GetPageCount(int& pages) override {
-        pages = 1;
+        pages = static_cast<int>(pages_.size());
         return true;
     }
-    bool HasNextPage(int page) override { return page < 1; }
-    void PrintPage(int) override {
+    bool HasNextPage(int page) override { return page <= static_cast<int>(pages_.size()); }
+    void PrintPage(int page) override {
         const int width = PageWidth(), height = PageHeight();
-        if (width <= 0 || height <= 0) return;
+        if (width <= 0 || height <= 0 || page < 1 || page > static_cast<int>(pages_.size())) return;
         const double scale = std::min(static_cast<double>(width) / ChartDialog::kPictureWidth,
-                                      static_cast<double>(height) / ChartDialog::kPictureHeight);
+                                      static_cast<double>(height) / pictureHeight_);
+        const platform::Chart& shown = pages_[static_cast<std::size_t>(page - 1)];
+        // The last of several pages is as high as its rows need, at the
+        // scale of the others and from the same top.
+        const int pictureHeight =
+            pages_.size() > 1
+                ? std::min(pictureHeight_, platform::HeightForRows(platform::RowCount(shown)))
+                : pictureHeight_;
         const int w = static_cast<int>(ChartDialog::kPictureWidth * scale);
-        const int h = static_cast<int>(ChartDialog::kPictureHeight * scale);
+        const int top = (height - static_cast<int>(pictureHeight_ * scale)) / 2;
         // A vector drawing stays sharp at the printer's resolution.
-        const auto picture =
-            host_.ChartPicture(chart_, platform::Picture::Format::Svg, ChartDialog::kPictureWidth,
-                               ChartDialog::kPictureHeight);
-        if (picture) Device()->DrawPicture({(width - w) / 2, (height - h) / 2, w, h}, *picture);
+        const auto picture = host_.ChartPicture(shown, platform::Picture::Format::Svg,
+                                                ChartDialog::kPictureWidth, pictureHeight);
+        if (picture)
+            Device()->DrawPicture(
+                {(width - w) / 2, top, w, static_cast<int>(pictureHeight * scale)}, *picture);
     }
 
   private:
     platform::Host& host_;
     const platform::Chart& chart_;
+    std::vector<platform::Chart> pages_;
+    int pictureHeight_ = ChartDialog::kPictureHeight;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // GRAFIK: the portfolio as charts (structure by position, kind and
 // currency, gain per position, price ranges), chosen by radio buttons,
-// saved as a PNG or SVG picture or printed on one landscape page.
+// saved as a PNG or SVG picture or printed on landscape pages; a picture
+// and a print hold every row.
 #pragma once
 
 #include "data/currency_table.h"

@@ -90,7 +90,8 @@ const CliCommand kChartCommand{
     "                                 the data of a chart of the window \"Grafiken\", one\n"
     "                                 line per part: LABEL;VALUE (spanne: LABEL;LOW;HIGH;\n"
     "                                 PURCHASE;CURRENT;STOP;TARGET); or its picture as SVG\n"
-    "                                 or PNG, 1200x800 unless --size says otherwise\n",
+    "                                 or PNG, 1200x800 unless --size says otherwise, higher\n"
+    "                                 where every bar or range needs it\n",
     {{"--kind", "--svg", "--png", "--size"}},
     RunChart};
 

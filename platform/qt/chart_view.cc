@@ -7,13 +7,14 @@
 #include <QChartView>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFontMetricsF>
+#include <QGraphicsPathItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QHorizontalStackedBarSeries>
 #include <QImage>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -27,16 +28,16 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <numbers>
 
 namespace falbrix::platform::qt {
 
 namespace {
 
-// Shortened labels: the whole one is in the tool tip.
-constexpr std::size_t kPieLabelCharacters = 22;
-constexpr std::size_t kRowLabelCharacters = 20;
-constexpr int kRowHeight = 22;    // pixels per bar or range row
-constexpr int kChartFrame = 110;  // title, axis and legend around the rows
+constexpr double kMargin = 10;         // pixels around the drawing
+constexpr double kLabelShare = 0.35;   // of the width at most for the row names
+constexpr double kLegendShare = 0.68;  // of the width at most for a pie's legend
 
 // Gains dark, losses light: told apart without colour vision too.
 const QColor kGainColor(0x1f, 0x6e, 0x3a);
@@ -65,20 +66,225 @@ void ShowTip(const QString& text) {
     QToolTip::showText(QCursor::pos(), text);
 }
 
+// The text cut at the end to `width` pixels; some of its letters stay
+// however narrow the room, since "…" alone names nothing.
+QString Fitted(const QFontMetricsF& metrics, const QString& text, double width) {
+    const QString fitted = metrics.elidedText(text, Qt::ElideRight, width);
+    if (fitted == text || fitted.size() > 3) return fitted;
+    return text.left(3) + QStringLiteral("…");
+}
+
+QGraphicsSimpleTextItem* TextItem(QChart* qchart, const QString& text) {
+    auto* item = new QGraphicsSimpleTextItem(text, qchart);
+    item->setFont(qchart->font());
+    item->setZValue(10);
+    return item;
+}
+
+// The space above the plot that the chart's title takes.
+double TitleSpace(const QChart* qchart) {
+    return qchart->margins().top() + QFontMetricsF(qchart->titleFont()).height() * 1.2 + 16;
+}
+
+// The amount axis at the scale, its numbers whole where every tick is.
+void SetScale(QValueAxis* axis, const AxisScale& scale, const QString& suffix) {
+    axis->setTickType(QValueAxis::TicksFixed);
+    axis->setRange(scale.low, scale.high);
+    axis->setTickCount(scale.ticks);
+    axis->setLabelFormat(QStringLiteral("%.") + QString::number(scale.decimals) + "f" + suffix);
+}
+
+// As many ticks as numbers as wide as `widest` fit apart on `width` pixels.
+int TicksFitting(const QFontMetricsF& metrics, const QString& widest, double width) {
+    return std::max(2, static_cast<int>(width / (metrics.horizontalAdvance(widest) + 30)) + 1);
+}
+
+// The widest of the axis's numbers at whole ticks from low to high.
+QString WidestTick(double low, double high, const QString& suffix) {
+    const QString a = QString::number(std::floor(low), 'f', 0) + suffix;
+    const QString b = QString::number(std::ceil(high), 'f', 0) + suffix;
+    return (a.size() > b.size() ? a : b) + "0";  // room for a decimal
+}
+
+// The last number of the axis stands half beyond the plot's end.
+double HalfTick(const QFontMetricsF& metrics, const QString& widest) {
+    return std::max(8.0, metrics.horizontalAdvance(widest) / 2 + 4);
+}
+
+// The names of the rows left of the plot, right-aligned, each cut to the
+// space left of the plot; the widest decides that space, up to a share of
+// the width.
+struct RowNames {
+    std::vector<QGraphicsSimpleTextItem*> items;  // top down
+    QStringList names;
+    double width = 0;
+
+    RowNames(QChart* qchart, const QStringList& rowNames) : names(rowNames) {
+        const QFontMetricsF metrics(qchart->font());
+        for (const QString& name : names) {
+            items.push_back(TextItem(qchart, name));
+            width = std::max(width, metrics.horizontalAdvance(name));
+        }
+    }
+    double Column(double chartWidth) const {
+        return std::min(width, chartWidth * kLabelShare) + 12;
+    }
+    void Place(const QRectF& plot, double column) {
+        if (items.empty()) return;
+        const QFontMetricsF metrics(items.front()->font());
+        const double pitch = plot.height() / static_cast<double>(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            items[i]->setText(Fitted(metrics, names[static_cast<qsizetype>(i)], column - 12));
+            const QRectF box = items[i]->boundingRect();
+            items[i]->setPos(
+                plot.left() - box.width() - 8,
+                plot.top() + (static_cast<double>(i) + 0.5) * pitch - box.height() / 2);
+        }
+    }
+};
+
+// A legend drawn beside or below the chart: a mark and its text per entry.
+struct LegendEntry {
+    QString text;
+    QColor color;
+    QScatterSeries::MarkerShape shape = QScatterSeries::MarkerShapeRectangle;
+    bool bar = false;  // a filled box, as a bar or a slice shows
+};
+
+QPainterPath MarkPath(const LegendEntry& entry, double size) {
+    QPainterPath path;
+    const double h = size / 2;
+    switch (entry.bar ? QScatterSeries::MarkerShapeRectangle : entry.shape) {
+        case QScatterSeries::MarkerShapeCircle:
+            path.addEllipse(QPointF(0, 0), h, h);
+            break;
+        case QScatterSeries::MarkerShapeTriangle:
+            path.moveTo(0, -h);
+            path.lineTo(h, h);
+            path.lineTo(-h, h);
+            path.closeSubpath();
+            break;
+        case QScatterSeries::MarkerShapeStar:
+            for (int i = 0; i < 10; ++i) {
+                const double r = i % 2 ? h * 0.45 : h;
+                const double a = std::numbers::pi * (i / 5.0 - 0.5);
+                const QPointF p(r * std::cos(a), r * std::sin(a));
+                i ? path.lineTo(p) : path.moveTo(p);
+            }
+            path.closeSubpath();
+            break;
+        default:
+            path.addRect(-h, -h, size, size);
+            break;
+    }
+    return path;
+}
+
+class Legend {
+  public:
+    Legend(QChart* qchart, std::vector<LegendEntry> entries)
+        : entries_(std::move(entries)), line_(QFontMetricsF(qchart->font()).height() * 1.2) {
+        for (const LegendEntry& e : entries_) {
+            auto* mark = new QGraphicsPathItem(MarkPath(e, kMark), qchart);
+            mark->setBrush(e.color);
+            mark->setPen(e.bar ? QPen(e.color.darker(140)) : QPen(e.color.darker(150)));
+            marks_.push_back(mark);
+            texts_.push_back(TextItem(qchart, e.text));
+        }
+    }
+    double LineHeight() const { return line_; }
+    double EntryWidth(std::size_t i) const {
+        return kMark + 6 + QFontMetricsF(texts_[i]->font()).horizontalAdvance(entries_[i].text) +
+               18;
+    }
+    // Entries side by side, on as many lines as `width` needs; the height.
+    double FlowHeight(double width) { return Flow(QPointF(), width, false); }
+    void PlaceFlow(QPointF at, double width) { Flow(at, width, true); }
+    // Entries in columns of at most `height` pixels, the texts cut to
+    // `width` in all; the width the columns take.
+    double ColumnsWidth(double height, double most) const {
+        return std::min(most, static_cast<double>(Columns(height).second) * Widest());
+    }
+    void PlaceColumns(QPointF at, double height, double width) {
+        const auto [rows, columns] = Columns(height);
+        const double column = width / static_cast<double>(columns);
+        for (std::size_t i = 0; i < texts_.size(); ++i) {
+            const QPointF p = at + QPointF(static_cast<double>(i / rows) * column,
+                                           static_cast<double>(i % rows) * LineHeight());
+            // The share after the name stays whole; the name gives way.
+            const LegendEntry& e = entries_[i];
+            const QFontMetricsF metrics(texts_[i]->font());
+            const qsizetype tab = e.text.lastIndexOf("  ");
+            const QString tail = tab < 0 ? QString() : e.text.mid(tab);
+            const double room = column - kMark - 24 - metrics.horizontalAdvance(tail);
+            texts_[i]->setText(Fitted(metrics, tab < 0 ? e.text : e.text.left(tab), room) + tail);
+            Put(i, p);
+        }
+    }
+
+  private:
+    static constexpr double kMark = 11;
+
+    double Widest() const {
+        double widest = 0;
+        for (std::size_t i = 0; i < texts_.size(); ++i) widest = std::max(widest, EntryWidth(i));
+        return widest;
+    }
+    std::pair<std::size_t, std::size_t> Columns(double height) const {
+        const std::size_t count = std::max<std::size_t>(1, texts_.size());
+        const auto fit = static_cast<std::size_t>(std::clamp(height / LineHeight(), 1.0, 1e6));
+        const std::size_t columns = (count + fit - 1) / fit;
+        return {(count + columns - 1) / columns, columns};
+    }
+    void Put(std::size_t i, QPointF p) {
+        const double line = LineHeight();
+        marks_[i]->setPos(p.x() + kMark / 2, p.y() + line / 2);
+        const QRectF box = texts_[i]->boundingRect();
+        texts_[i]->setPos(p.x() + kMark + 6, p.y() + (line - box.height()) / 2);
+    }
+    double Flow(QPointF at, double width, bool place) {
+        double x = 0, y = 0;
+        for (std::size_t i = 0; i < texts_.size(); ++i) {
+            const double w = EntryWidth(i);
+            if (x > 0 && x + w > width) {
+                x = 0;
+                y += LineHeight();
+            }
+            if (place) Put(i, at + QPointF(x, y));
+            x += w;
+        }
+        return texts_.empty() ? 0 : y + LineHeight();
+    }
+
+    std::vector<LegendEntry> entries_;
+    double line_;
+    std::vector<QGraphicsPathItem*> marks_;
+    std::vector<QGraphicsSimpleTextItem*> texts_;
+};
+
+// Lays the chart out again whenever its size changes (a window resized, a
+// picture drawn).
+template <typename Layout>
+void OnResize(QChart* qchart, Layout layout) {
+    QObject::connect(qchart, &QGraphicsWidget::geometryChanged, qchart,
+                     [qchart, layout]() mutable { layout(qchart->size()); });
+}
+
 QChart* PieChart(const Chart& chart) {
     auto* qchart = new QChart;
     auto* series = new QPieSeries(qchart);
     const double total = TotalOf(chart);
     const int count = static_cast<int>(chart.parts.size());
+    std::vector<LegendEntry> entries;
     for (int i = 0; i < count; ++i) {
         const ChartPart& part = chart.parts[static_cast<std::size_t>(i)];
         const double share = ShareOf(part.value, total);
         // A part not above 0 has no slice; its share is 0.
-        auto* slice =
-            series->append(Q(ShortLabel(part.label, kPieLabelCharacters)) + "  " + Percent(share),
-                           std::max(part.value, 0.0));
+        auto* slice = series->append(Q(part.label), std::max(part.value, 0.0));
         slice->setColor(PartColor(i, count));
-        slice->setLabelVisible(share >= 1.0);
+        slice->setLabelVisible(false);  // the legend names every part in full
+        entries.push_back({Q(part.label) + "  " + Percent(share), PartColor(i, count)});
+        entries.back().bar = true;
         const QString tip =
             Q(part.label) + "\n" + Amount(part.value, chart.currency) + "\n" + Percent(share);
         QObject::connect(slice, &QPieSlice::hovered, slice, [tip](bool on) {
@@ -88,9 +294,19 @@ QChart* PieChart(const Chart& chart) {
                 QToolTip::hideText();
         });
     }
-    series->setPieSize(0.62);
+    series->setPieSize(0.9);
     qchart->addSeries(series);
     qchart->legend()->hide();
+    auto legend = std::make_shared<Legend>(qchart, std::move(entries));
+    OnResize(qchart, [qchart, legend](QSizeF size) {
+        const double top = TitleSpace(qchart);
+        const double height = std::max(1.0, size.height() - top - kMargin);
+        const double width =
+            legend->ColumnsWidth(height, (size.width() - 2 * kMargin) * kLegendShare);
+        const QRectF pie(kMargin, top, std::max(1.0, size.width() - 2 * kMargin - width), height);
+        qchart->setPlotArea(pie);
+        legend->PlaceColumns(QPointF(pie.right(), top), height, width);
+    });
     return qchart;
 }
 
@@ -99,10 +315,17 @@ struct Rows {
     int first = 0, count = 0;
 };
 
-QBarCategoryAxis* RowAxis(const QStringList& labels) {
+QBarCategoryAxis* RowAxis(int rows) {
     auto* axis = new QBarCategoryAxis;
-    axis->append(labels);
+    for (int i = 0; i < rows; ++i) axis->append(QString::number(i));
+    axis->setLabelsVisible(false);  // the rows' names are drawn whole beside it
+    axis->setGridLineVisible(false);
     return axis;
+}
+
+// The space below the plot for the amount axis's numbers and its title.
+double AxisSpace(const QChart* qchart) {
+    return QFontMetricsF(qchart->font()).height() * 2 + 20;
 }
 
 QChart* BarChart(const Chart& chart, Rows rows) {
@@ -113,32 +336,24 @@ QChart* BarChart(const Chart& chart, Rows rows) {
     losses->setColor(kLossColor);
     gains->setPen(Qt::NoPen);
     losses->setPen(Qt::NoPen);
-    QStringList labels;
-    // The axis of every row, so that scrolling keeps the scale.
-    double low = 0, high = 0;
-    for (const ChartPart& part : chart.parts) {
-        low = std::min(low, part.value);
-        high = std::max(high, part.value);
-    }
-    std::vector<const ChartPart*> shown;
-    for (int i = rows.first + rows.count - 1; i >= rows.first; --i) {  // bottom up
+    QStringList names;  // top down
+    std::vector<double> values;
+    for (int i = rows.first; i < rows.first + rows.count; ++i) {
         const ChartPart& part = chart.parts[static_cast<std::size_t>(i)];
-        shown.push_back(&part);
-        labels << Q(ShortLabel(part.label, kRowLabelCharacters));
-        gains->append(part.value > 0 ? part.value : 0.0);
-        losses->append(part.value < 0 ? part.value : 0.0);
+        names << Q(part.label);
+        values.push_back(part.value);
+    }
+    for (auto v = values.rbegin(); v != values.rend(); ++v) {  // bottom up
+        gains->append(*v > 0 ? *v : 0.0);
+        losses->append(*v < 0 ? *v : 0.0);
     }
     auto* series = new QHorizontalStackedBarSeries;
     series->append(gains);
     series->append(losses);
     series->setBarWidth(0.7);
     qchart->addSeries(series);
-    auto* rowAxis = RowAxis(labels);
+    auto* rowAxis = RowAxis(rows.count);
     auto* valueAxis = new QValueAxis;
-    const double margin = std::max(high - low, 1.0) * 0.18;  // room for the amounts
-    valueAxis->setRange(low < 0 ? low - margin : 0.0, high > 0 ? high + margin : 0.0);
-    valueAxis->applyNiceNumbers();
-    valueAxis->setLabelFormat("%.2f");
     valueAxis->setTitleText(Q(chart.currency));
     qchart->addAxis(rowAxis, Qt::AlignLeft);
     qchart->addAxis(valueAxis, Qt::AlignBottom);
@@ -146,8 +361,9 @@ QChart* BarChart(const Chart& chart, Rows rows) {
     series->attachAxis(valueAxis);
 
     // By value: the chart shown may change while the tips live.
-    std::vector<std::pair<QString, double>> rowsShown;
-    for (const ChartPart* part : shown) rowsShown.emplace_back(Q(part->label), part->value);
+    std::vector<std::pair<QString, double>> rowsShown;  // bottom up, as the series
+    for (std::size_t i = values.size(); i-- > 0;)
+        rowsShown.emplace_back(names[static_cast<qsizetype>(i)], values[i]);
     const auto tip = [rowsShown, currency = chart.currency](bool on, int index) {
         if (!on || index < 0 || index >= static_cast<int>(rowsShown.size()))
             return QToolTip::hideText();
@@ -159,24 +375,49 @@ QChart* BarChart(const Chart& chart, Rows rows) {
 
     // The amount at the end of each bar, in the program's number form.
     std::vector<QGraphicsSimpleTextItem*> amounts;
-    for (const ChartPart* part : shown) {
-        auto* text = new QGraphicsSimpleTextItem(Amount(part->value, chart.currency), qchart);
-        text->setZValue(10);
-        amounts.push_back(text);
-    }
-    std::vector<double> values;
-    for (const ChartPart* part : shown) values.push_back(part->value);
-    const auto place = [qchart, series, values, amounts] {
+    for (double value : values) amounts.push_back(TextItem(qchart, Amount(value, chart.currency)));
+    RowNames rowNames(qchart, names);
+    const AxisSpan span = SpanOf(chart);
+    OnResize(qchart, [qchart, valueAxis, values, amounts, rowNames, span,
+                      currency = chart.currency](QSizeF size) mutable {
+        const QFontMetricsF metrics(qchart->font());
+        const double column = rowNames.Column(size.width());
+        const double top = TitleSpace(qchart);
+        const QRectF plot(kMargin + column, top,
+                          std::max(1.0, size.width() - 2 * kMargin - column -
+                                            HalfTick(metrics, WidestTick(span.low, span.high, ""))),
+                          std::max(1.0, size.height() - top - AxisSpace(qchart) - kMargin));
+        // Room beside the longest bars for their amounts: the widest amount
+        // is the largest's.
+        const double left =
+            span.low < 0 ? metrics.horizontalAdvance(Amount(span.low, currency)) + 10 : 0;
+        const double right =
+            span.high > 0 ? metrics.horizontalAdvance(Amount(span.high, currency)) + 10 : 0;
+        const double text = std::min(left + right, plot.width() * 0.6);
+        const double stretch =
+            (span.high - span.low) / std::max(0.1, 1 - text / plot.width()) / plot.width();
+        const AxisSpan room{span.low - (left > 0 ? left * stretch : 0),
+                            span.high + (right > 0 ? right * stretch : 0)};
+        const AxisScale scale = NiceScale(
+            room, TicksFitting(metrics, WidestTick(room.low, room.high, ""), plot.width()));
+        SetScale(valueAxis, scale, "");
+        qchart->setPlotArea(plot);
+        rowNames.Place(plot, column);
+        const double pitch =
+            plot.height() / static_cast<double>(std::max<std::size_t>(1, values.size()));
+        const auto xOf = [&](double v) {
+            return plot.left() + (v - scale.low) / (scale.high - scale.low) * plot.width();
+        };
         for (std::size_t i = 0; i < values.size(); ++i) {
-            const double value = values[i];
-            const QPointF end =
-                qchart->mapToPosition(QPointF(value, static_cast<double>(i)), series);
+            const double end = xOf(values[i]);
             const QRectF box = amounts[i]->boundingRect();
-            const double x = value < 0 ? end.x() - box.width() - 4 : end.x() + 4;
-            amounts[i]->setPos(x, end.y() - box.height() / 2);
+            // Beside the bar's end, but never over the names or off the plot.
+            const double x = values[i] < 0 ? std::max(end - box.width() - 4, plot.left() + 2)
+                                           : std::min(end + 4, plot.right() - box.width() - 2);
+            amounts[i]->setPos(
+                x, plot.top() + (static_cast<double>(i) + 0.5) * pitch - box.height() / 2);
         }
-    };
-    QObject::connect(qchart, &QChart::plotAreaChanged, qchart, place);
+    });
     qchart->legend()->hide();
     return qchart;
 }
@@ -204,32 +445,25 @@ QChart* RangeChart(const Chart& chart, Rows rows) {
         {stop, "Stop", QColor(0xc0, 0x20, 0x20), QScatterSeries::MarkerShapeTriangle},
         {target, "Kursziel", QColor(0x20, 0x90, 0x30), QScatterSeries::MarkerShapeStar},
     };
+    std::vector<LegendEntry> entries{{"Tief bis Hoch", kRangeColor}};
+    entries.back().bar = true;
     for (const auto& m : marks) {
         m.series->setName(m.name);
         m.series->setColor(m.color);
         m.series->setBorderColor(m.color.darker(150));
         m.series->setMarkerShape(m.shape);
         m.series->setMarkerSize(11);
+        entries.push_back({m.name, m.color, m.shape});
     }
 
-    // One axis for every row, so that scrolling keeps the scale.
-    double low = 100, high = 100;
-    for (const PriceRange& r : chart.ranges) {
-        const auto p = PercentsOf(r);
-        if (!p) continue;
-        for (double x :
-             {p->low, p->high, p->current, p->stop.value_or(100), p->target.value_or(100)}) {
-            low = std::min(low, x);
-            high = std::max(high, x);
-        }
-    }
-    QStringList labels;
-    std::vector<const PriceRange*> shown;
+    QStringList names;                     // top down
+    std::vector<const PriceRange*> shown;  // bottom up
+    for (int i = rows.first; i < rows.first + rows.count; ++i)
+        names << Q(chart.ranges[static_cast<std::size_t>(i)].label);
     for (int i = rows.first + rows.count - 1; i >= rows.first; --i) {  // bottom up
         const PriceRange& r = chart.ranges[static_cast<std::size_t>(i)];
         const double y = static_cast<double>(shown.size());
         shown.push_back(&r);
-        labels << Q(ShortLabel(r.label, kRowLabelCharacters));
         const auto p = PercentsOf(r);
         if (!p) {  // without a purchase price nothing has a place on the axis
             base->append(0.0);
@@ -250,14 +484,11 @@ QChart* RangeChart(const Chart& chart, Rows rows) {
     qchart->addSeries(bars);
     for (const auto& m : marks) qchart->addSeries(m.series);
 
-    auto* rowAxis = RowAxis(labels);
+    auto* rowAxis = RowAxis(rows.count);
     auto* markAxis = new QValueAxis;  // the rows' places for the marks
     markAxis->setRange(-0.5, static_cast<double>(shown.size()) - 0.5);
     markAxis->setVisible(false);
     auto* valueAxis = new QValueAxis;
-    const double margin = std::max(high - low, 10.0) * 0.05;
-    valueAxis->setRange(std::max(0.0, low - margin), high + margin);
-    valueAxis->setLabelFormat("%.0f %%");
     valueAxis->setTitleText("% des Kaufkurses");
     qchart->addAxis(rowAxis, Qt::AlignLeft);
     qchart->addAxis(markAxis, Qt::AlignRight);
@@ -268,9 +499,7 @@ QChart* RangeChart(const Chart& chart, Rows rows) {
         m.series->attachAxis(valueAxis);
         m.series->attachAxis(markAxis);
     }
-    // The transparent base is no entry of the legend.
-    qchart->legend()->markers(bars).first()->setVisible(false);
-    qchart->legend()->setAlignment(Qt::AlignBottom);
+    qchart->legend()->hide();
 
     std::vector<PriceRange> rangesShown;
     for (const PriceRange* r : shown) rangesShown.push_back(*r);
@@ -287,12 +516,32 @@ QChart* RangeChart(const Chart& chart, Rows rows) {
     };
     QObject::connect(bars, &QAbstractBarSeries::hovered, bars,
                      [tip](bool on, int index, QBarSet*) { tip(on, index); });
-    return qchart;
-}
 
-int RowCount(const Chart& chart) {
-    return static_cast<int>(chart.kind == ChartKind::Ranges ? chart.ranges.size()
-                                                            : chart.parts.size());
+    RowNames rowNames(qchart, names);
+    auto legend = std::make_shared<Legend>(qchart, std::move(entries));
+    const AxisSpan percents = SpanOf(chart);
+    OnResize(qchart, [qchart, valueAxis, rowNames, legend, percents](QSizeF size) mutable {
+        const QFontMetricsF metrics(qchart->font());
+        const double column = rowNames.Column(size.width());
+        const double top = TitleSpace(qchart);
+        const double legendHeight = legend->FlowHeight(size.width() - 2 * kMargin);
+        const QRectF plot(
+            kMargin + column, top,
+            std::max(1.0, size.width() - 2 * kMargin - column -
+                              HalfTick(metrics, WidestTick(0, percents.high * 1.1, " %"))),
+            std::max(1.0, size.height() - top - AxisSpace(qchart) - legendHeight - kMargin));
+        const double margin = std::max(percents.high - percents.low, 10.0) * 0.05;
+        const AxisSpan room{std::max(0.0, percents.low - margin), percents.high + margin};
+        const AxisScale scale = NiceScale(
+            room, TicksFitting(metrics, WidestTick(room.low, room.high, " %"), plot.width()));
+        SetScale(valueAxis, scale, " %%");
+        qchart->setPlotArea(plot);
+        rowNames.Place(plot, column);
+        // The legend in full below the axis, on more lines where it must.
+        legend->PlaceFlow(QPointF(kMargin, size.height() - kMargin - legendHeight),
+                          size.width() - 2 * kMargin);
+    });
+    return qchart;
 }
 
 QChart* BuildChart(const Chart& chart, Rows rows) {
@@ -333,7 +582,7 @@ void Paint(QPainter& painter, const Chart& chart, int width, int height) {
         return;
     }
     QGraphicsScene scene;
-    QChart* qchart = BuildChart(chart, RowsFor(chart, 0, height));
+    QChart* qchart = BuildChart(chart, {0, RowCount(chart)});  // every row
     scene.addItem(qchart);
     qchart->setGeometry(QRectF(0, 0, width, height));
     // The chart lays itself out from posted events, as it would on the
@@ -343,10 +592,6 @@ void Paint(QPainter& painter, const Chart& chart, int width, int height) {
 }
 
 }  // namespace
-
-int RowsFitting(int height) {
-    return std::max(3, (height - kChartFrame) / kRowHeight);
-}
 
 ChartView::ChartView(QWidget* parent) : QWidget(parent) {
     view_ = new QChartView(this);
@@ -406,7 +651,9 @@ void ChartView::Rebuild() {
 
 void ChartView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (chart_.kind != ChartKind::Pie) Rebuild();  // more or fewer rows fit
+    // More or fewer rows fit; and a chart laid out at a fixed plot area
+    // keeps its first background, so every size gets a chart of its own.
+    Rebuild();
 }
 
 void ChartView::wheelEvent(QWheelEvent* event) {
@@ -418,6 +665,8 @@ void ChartView::wheelEvent(QWheelEvent* event) {
 
 QByteArray RenderChart(const Chart& chart, Picture::Format format, int width, int height) {
     if (width <= 0 || height <= 0) return {};
+    // Every row with its name: a picture of many rows grows in height.
+    height = PictureHeight(chart, height);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

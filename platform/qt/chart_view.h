@@ -43,11 +43,8 @@ class ChartView : public QWidget {
     QLabel* notice_;
 };
 
-// How many rows of bars or ranges fit a chart this many pixels high.
-int RowsFitting(int height);
-
-// The chart as the window draws it on width x height pixels (the first rows
-// of bars and ranges), as the bytes of a PNG or SVG file; empty when the
+// The chart as the window draws it on width x height pixels, with every row
+// of bars and ranges (higher where they need it), as the bytes of a PNG or SVG file; empty when the
 // drawing fails. Needs a QApplication.
 QByteArray RenderChart(const Chart& chart, Picture::Format format, int width, int height);
 

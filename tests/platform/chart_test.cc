@@ -1,6 +1,6 @@
 // The chart as text (the lines of scripts and of falbrix-cli), shares that
 // never divide by zero, the percent axis of the price ranges and the
-// shortened labels.
+// axis, the pages and picture heights of many rows.
 #include "platform/chart.h"
 
 #include <gtest/gtest.h>
@@ -63,19 +63,70 @@ TEST(Chart, RangesArePercentOfThePurchasePrice) {
         EXPECT_FALSE(PercentsOf({"x", 1, 2, purchase, 1, 0, 0})) << purchase;
 }
 
-TEST(Chart, LongLabelsEndInAnEllipsis) {
+// Ticks at 1, 2 or 5 times a power of ten around every value, no more than
+// asked for, without decimals where every tick is whole.
+TEST(Chart, TheAxisHasFewRoundTicks) {
     const struct {
-        const char* label;
-        std::size_t characters;
-        const char* shown;
+        AxisSpan span;
+        int mostTicks;
+        double low, high, step;
+        int decimals;
     } cases[] = {
-        {"Siemens", 7, "Siemens"},
-        {"Siemens Stammaktien", 8, "Siemens…"},
-        {"Müller Öl & Gas AG", 6, "Mülle…"},  // counted in characters, not bytes
-        {"Ölwerke", 1, "…"},
-        {"Ölwerke", 0, ""},
+        {{-3115.5, 910}, 8, -4000, 1000, 1000, 0},
+        {{-3115.5, 910}, 20, -3500, 1000, 500, 0},
+        {{0, 2500}, 6, 0, 2500, 500, 0},
+        {{0, 0.37}, 5, 0, 0.4, 0.1, 1},
+        {{-0.004, 0}, 3, -0.004, 0, 0.002, 3},
+        {{40, 241}, 12, 40, 260, 20, 0},
+        {{5, 5}, 4, 5, 6, 0.5, 1},  // one value: an axis of 1 above it
+        {{0, 32767000}, 2, 0, 50000000, 50000000, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(ShortLabel(c.label, c.characters), c.shown) << c.label;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.span.low) + ".." + std::to_string(c.span.high));
+        const AxisScale s = NiceScale(c.span, c.mostTicks);
+        EXPECT_DOUBLE_EQ(s.low, c.low);
+        EXPECT_DOUBLE_EQ(s.high, c.high);
+        EXPECT_DOUBLE_EQ(s.step, c.step);
+        EXPECT_EQ(s.decimals, c.decimals);
+        EXPECT_LE(s.ticks, c.mostTicks);
+        EXPECT_NEAR((s.ticks - 1) * s.step, s.high - s.low, 1e-9 * s.step);
+    }
+}
+
+Chart GainsOf(int rows) {
+    Chart c;
+    c.kind = ChartKind::Bars;
+    c.title = "Gewinn/Verlust je Posten";
+    for (int i = 0; i < rows; ++i) c.parts.push_back({"P" + std::to_string(i), 100.0 - 10 * i});
+    return c;
+}
+
+// A picture and a print of many rows hold every one: the picture grows in
+// height, the print goes on over pages that share the whole chart's axis.
+TEST(Chart, ManyRowsMakeAHigherPictureOrMorePages) {
+    EXPECT_EQ(PictureHeight(GainsOf(3), 800), 800);
+    EXPECT_EQ(PictureHeight(GainsOf(RowsFitting(800)), 800), 800);
+    EXPECT_EQ(PictureHeight(GainsOf(41), 800), kChartFramePixels + 41 * kChartRowPixels);
+    EXPECT_GE(RowsFitting(PictureHeight(GainsOf(41), 800)), 41);
+    EXPECT_EQ(PictureHeight(GainsOf(41), 2000), 2000);
+    Chart pie = GainsOf(41);
+    pie.kind = ChartKind::Pie;
+    EXPECT_EQ(PictureHeight(pie, 800), 800);
+
+    const Chart gains = GainsOf(41);
+    const std::vector<Chart> pages = ChartPages(gains, 15);
+    ASSERT_EQ(pages.size(), 3u);
+    std::vector<ChartPart> again;
+    for (const Chart& page : pages) {
+        EXPECT_EQ(page.title, gains.title);
+        EXPECT_EQ(page.axis, (AxisSpan{-300, 100}));  // the worst loss is on the last page
+        EXPECT_EQ(SpanOf(page), (AxisSpan{-300, 100}));
+        again.insert(again.end(), page.parts.begin(), page.parts.end());
+    }
+    EXPECT_EQ(pages[2].parts.size(), 11u);
+    EXPECT_EQ(again, gains.parts);
+    EXPECT_EQ(ChartPages(gains, 41), std::vector<Chart>{gains});
+    EXPECT_EQ(ChartPages(pie, 15), std::vector<Chart>{pie});
 }
 
 // The chart control keeps the chart and lists its data as its lines, which

@@ -119,6 +119,36 @@ TEST_F(ChartCli, WritesEachChartAsPngAndSvg) {
     EXPECT_EQ(PngSize(Slurp(dir_.File("klein.png"))), std::make_pair(600, 400));
 }
 
+// 41 positions, the gains of which need more rows than 800 pixels hold:
+// the picture grows in height, and every bar's name and amount is drawn,
+// the worst losses' too.
+TEST_F(ChartCli, APictureOfManyPositionsHoldsEveryBar) {
+    PortfolioFileContent many;
+    for (int i = 0; i < 41; ++i) {
+        Position p = testing::Held({.title = "Posten " + std::to_string(i + 1), .nominal = 10});
+        p.SetCurrentPrice(70.0 - i);
+        testing::Add(many.portfolio.positions, p);
+    }
+    ASSERT_TRUE(WritePortfolioFile(dir_.File("p41.fbq"), FileVersion{}, many));
+    ToolResult r = Run("chart p41.fbq --kind gewinn --png g.png");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto [width, height] = PngSize(Slurp(dir_.File("g.png")));
+    EXPECT_EQ(width, 1200);
+    EXPECT_GE(height, platform::HeightForRows(41));
+    r = Run("chart p41.fbq --kind gewinn --svg g.svg");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string drawing = Slurp(dir_.File("g.svg"));
+    std::istringstream lines(Run("chart p41.fbq --kind gewinn").out);
+    int bars = 0;
+    for (std::string line; std::getline(lines, line); ++bars) {
+        const std::size_t semicolon = line.find(';');
+        EXPECT_NE(drawing.find(">" + line.substr(0, semicolon) + "<"), std::string::npos) << line;
+        EXPECT_NE(drawing.find(">" + line.substr(semicolon + 1) + " "), std::string::npos) << line;
+    }
+    EXPECT_EQ(bars, 41);
+    EXPECT_EQ(drawing.find(">…<"), std::string::npos);
+}
+
 TEST_F(ChartCli, RefusesWhatItCannotDo) {
     const struct {
         const char* args;

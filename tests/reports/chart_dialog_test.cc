@@ -1,6 +1,6 @@
 // GRAFIK as a user meets it: menu 312 and picture button 36 of the main
 // window, the five charts by radio button, the picture saved as PNG or SVG
-// and the chart printed on one landscape page.
+// and the chart printed on landscape pages, as many as its rows need.
 #include <fstream>
 #include <sstream>
 
@@ -199,6 +199,45 @@ TEST_F(DialogTest, TheChartPrintsOnOneLandscapePage) {
     // As large as the page allows at 3:2.
     EXPECT_NEAR(p.rect.width * 2, p.rect.height * 3, 3);
     EXPECT_GT(p.rect.width, 0);
+}
+
+// 41 positions: the gains go on over a second page, which holds the worst
+// losses; no row is left out, and every page is as wide as the picture.
+TEST_F(DialogTest, ManyBarsPrintOnFurtherPages) {
+    PortfolioFileContent many = Holding({});
+    for (int i = 0; i < 41; ++i) {
+        Position p = Share(("Posten " + std::to_string(i + 1)).c_str(), 10, 50);
+        p.SetCurrentPrice(70.0 - i);
+        many.portfolio.positions.SetAddMode();
+        many.portfolio.positions.Put(p, true);
+    }
+    StartWith(many).Menu(312);
+    host_.ExpectDialog("GRAFIK").Press(ChartDialog::kGains).Press(ChartDialog::kPrint).Press(1);
+    host_.ExpectPrintDialog(2, platform::PrintChoice{});
+    RunIt();
+    const auto& docs = host_.Documents();
+    ASSERT_EQ(docs.size(), 1u);
+    const platform::RecordedDocument& d = *docs[0].document;
+    EXPECT_EQ(d.orientation, platform::PageOrientation::Landscape);
+    ASSERT_EQ(d.pages.size(), 2u);
+    std::vector<std::string> rows;
+    int top = -1;
+    for (const auto& page : d.pages) {
+        ASSERT_EQ(page.pictures.size(), 1u);
+        const platform::RecordedPicture& p = page.pictures[0];
+        std::istringstream drawn(std::string(p.picture.data.begin(), p.picture.data.end()));
+        std::string line;
+        std::getline(drawn, line);
+        EXPECT_TRUE(line.starts_with("svg 1200x")) << line;
+        while (std::getline(drawn, line)) rows.push_back(line.substr(0, line.find(';')));
+        if (top >= 0) {
+            EXPECT_EQ(p.rect.y, top);  // every page from the same top
+        }
+        top = p.rect.y;
+    }
+    ASSERT_EQ(rows.size(), 41u);
+    EXPECT_EQ(rows.front(), "Posten 1");
+    EXPECT_EQ(rows.back(), "Posten 41");  // the worst loss, printed too
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The chart control on Qt: each chart drawn offscreen into PNG and SVG, the
 // notice instead of a chart, a chart that grows with its resizable window,
-// and 32,767 bars that scroll a page at a time.
+// 32,767 bars that scroll a page at a time; pictures that hold every row,
+// and names, legends, amounts and axis numbers drawn whole and apart.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QChartView>
 #include <QElapsedTimer>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <cstdio>
 
@@ -84,6 +89,240 @@ TEST(QtChart, EveryChartIsDrawnAsPngAndSvg) {
             QString::fromStdString(chart.notice.empty() ? chart.title : chart.notice).toUtf8()));
     }
     EXPECT_LT(noticeInk, 500);
+}
+
+// The gains or the price ranges of a portfolio of 41 positions with real
+// names: gains at the top, the worst losses last.
+Chart FortyOne(ChartKind kind) {
+    Chart c;
+    c.kind = kind;
+    c.title = kind == ChartKind::Bars ? "Gewinn/Verlust je Posten" : "Kursspanne";
+    c.currency = "EUR";
+    for (int i = 0; i < 41; ++i) {
+        const std::string name = "Posten " + std::to_string(i + 1) + " Inhaber-Aktien o.N.";
+        if (kind == ChartKind::Bars)
+            c.parts.push_back({name, 2500.0 - i * 150.0});
+        else
+            c.ranges.push_back({name, 40.0 + i, 80.0 + i, 50, 60 + i / 2.0, 45, 90});
+    }
+    return c;
+}
+
+Chart PieOf(int parts) {
+    Chart c;
+    c.title = "Depotstruktur nach Posten";
+    c.currency = "EUR";
+    const char* names[] = {"Coca-Cola Company", "Nullkupon 2030 Bundesrepublik",
+                           "Siemens Stammaktien", "Boeing Company"};
+    for (int i = 0; i < parts; ++i)
+        c.parts.push_back(
+            {names[i % 4] + std::string(" ") + std::to_string(i + 1), 1000.0 + 37.0 * i});
+    return c;
+}
+
+// The texts of an SVG picture, in the order drawn.
+QStringList SvgTexts(const Picture& svg) {
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(svg.data.data()),
+                                           static_cast<qsizetype>(svg.data.size()));
+    static const QRegularExpression element(R"(<text\b[^>]*>([^<]*)</text>)");
+    QStringList texts;
+    for (auto it = element.globalMatch(text); it.hasNext();) {
+        QString t = it.next().captured(1);
+        t.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
+        texts << t;
+    }
+    return texts;
+}
+
+// What a chart on the screen shows as text, with where it stands.
+struct ShownText {
+    QString text;
+    QRectF box;
+};
+std::vector<ShownText> TextsOf(ChartView& view) {
+    std::vector<ShownText> texts;
+    auto* chartView = view.findChild<QChartView*>();
+    for (QGraphicsItem* item : chartView->scene()->items()) {
+        if (!item->isVisible()) continue;
+        QString text;
+        if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item)) text = simple->text();
+        if (auto* rich = dynamic_cast<QGraphicsTextItem*>(item)) text = rich->toPlainText();
+        if (!text.isEmpty()) texts.push_back({text, item->sceneBoundingRect()});
+    }
+    return texts;
+}
+
+// A chart shown at a size, as the window shows it.
+class ShownChart {
+  public:
+    ShownChart(const Chart& chart, QSize size) {
+        view_.resize(size);
+        view_.show();
+        view_.SetChart(chart);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    ChartView& view() { return view_; }
+
+  private:
+    ChartView view_{nullptr};
+};
+
+TEST(QtChart, APictureHoldsEveryRowWithItsWholeName) {
+    QtHost host;
+    for (const Chart& chart : {FortyOne(ChartKind::Bars), FortyOne(ChartKind::Ranges)}) {
+        SCOPED_TRACE(chart.title);
+        const auto png = host.ChartPicture(chart, Picture::Format::Png, 1200, 800);
+        ASSERT_TRUE(png);
+        const QImage image = QImage::fromData(png->data.data(), static_cast<int>(png->data.size()));
+        EXPECT_EQ(image.width(), 1200);
+        EXPECT_GE(image.height(), platform::HeightForRows(41));  // higher, for all 41 rows
+
+        const auto svg = host.ChartPicture(chart, Picture::Format::Svg, 1200, 800);
+        ASSERT_TRUE(svg);
+        const QStringList texts = SvgTexts(*svg);
+        for (const std::string& line : platform::ChartLines(chart)) {
+            const QString name = QString::fromStdString(line.substr(0, line.find(';')));
+            EXPECT_TRUE(texts.contains(name)) << line;
+        }
+        // A bar with its amount for every row, the worst losses too.
+        for (const platform::ChartPart& part : chart.parts) {
+            EXPECT_TRUE(texts.contains(
+                QString::fromStdString(platform::ChartNumber(part.value) + " " + chart.currency)))
+                << part.label;
+        }
+        EXPECT_FALSE(texts.contains("…"));
+    }
+}
+
+// Names that do not fit are cut to the room they have, keeping their
+// start; a name is never "…" alone, however narrow the chart.
+TEST(QtChart, NamesTooLongForTheirRoomKeepTheirStart) {
+    QtHost host;
+    Chart chart = FortyOne(ChartKind::Bars);
+    chart.parts.resize(4);
+    chart.parts[0].label = "Sehr lange Bezeichnung eines Wertpapiers mit Zusatz und noch mehr Text";
+    for (const int width : {1200, 500, 200}) {
+        SCOPED_TRACE(width);
+        const auto svg = host.ChartPicture(chart, Picture::Format::Svg, width, 400);
+        ASSERT_TRUE(svg);
+        const QStringList texts = SvgTexts(*svg);
+        EXPECT_FALSE(texts.contains("…"));
+        const auto cut = std::find_if(texts.begin(), texts.end(), [](const QString& t) {
+            return t.startsWith("Seh") && t.endsWith("…");
+        });
+        EXPECT_NE(cut, texts.end());
+        EXPECT_TRUE(texts.contains("Posten 4 Inhaber-Aktien o.N.") || width < 500);
+    }
+}
+
+// At the default window's size and at 1200x800: the names of the rows, the
+// pie's parts with their shares and the legend's entries are whole, and no
+// two texts (names, amounts, axis numbers, legend) are drawn over each other.
+TEST(QtChart, EveryTextIsWholeAndApartOnTheScreen) {
+    QtHost host;
+    Chart bars = FortyOne(ChartKind::Bars);
+    bars.parts.resize(12);  // a few losses, the largest of -2,000
+    Chart ranges = FortyOne(ChartKind::Ranges);
+    ranges.ranges.resize(10);
+    const Chart pies[] = {PieOf(5), PieOf(42)};
+    for (const QSize size : {QSize(560, 400), QSize(1200, 800)}) {
+        for (const Chart& chart : {bars, ranges, pies[0], pies[1]}) {
+            SCOPED_TRACE(chart.title + " " + std::to_string(chart.parts.size()) + " at " +
+                         std::to_string(size.width()));
+            ShownChart shown(chart, size);
+            const std::vector<ShownText> texts = TextsOf(shown.view());
+            QStringList all;
+            for (const ShownText& t : texts) all << t.text;
+            if (chart.kind == ChartKind::Pie) {
+                const double total = platform::TotalOf(chart);
+                for (const platform::ChartPart& part : chart.parts) {
+                    const QString entry = QString::fromStdString(
+                        part.label + "  " +
+                        platform::ChartNumber(platform::ShareOf(part.value, total)) + " %");
+                    // 42 parts in the small window: the names give way, the shares stay.
+                    const QString share = entry.mid(entry.lastIndexOf("  "));
+                    const bool whole = chart.parts.size() < 10 || size.width() >= 1200;
+                    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const QString& t) {
+                        return whole ? t == entry : t.endsWith(share);
+                    })) << entry.toStdString();
+                }
+            } else {
+                // The rows the window shows; it scrolls to the others.
+                const auto lines = platform::ChartLines(chart);
+                const int first = shown.view().FirstRow(), rows = shown.view().RowsShown();
+                EXPECT_GE(rows, 10);
+                for (int i = first; i < first + rows; ++i) {
+                    const std::string& line = lines[static_cast<std::size_t>(i)];
+                    const QString name = QString::fromStdString(line.substr(0, line.find(';')));
+                    EXPECT_TRUE(all.contains(name)) << line;
+                }
+            }
+            if (chart.kind == ChartKind::Ranges) {
+                for (const char* entry :
+                     {"Tief bis Hoch", "Kaufkurs", "Aktueller Kurs", "Stop", "Kursziel"})
+                    EXPECT_TRUE(all.contains(entry)) << entry;
+            }
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                EXPECT_NE(texts[i].text, "…");
+                EXPECT_FALSE(texts[i].text.contains("….")) << texts[i].text.toStdString();
+                for (std::size_t j = i + 1; j < texts.size(); ++j)
+                    EXPECT_FALSE(texts[i].box.adjusted(1, 1, -1, -1).intersects(texts[j].box))
+                        << texts[i].text.toStdString() << " over " << texts[j].text.toStdString();
+            }
+        }
+    }
+}
+
+// A window made larger shows its chart, pie or bars, at the new size, the
+// legend and the names inside it.
+TEST(QtChart, AChartFollowsItsWindowsSize) {
+    QtHost host;
+    for (const Chart& chart : {PieOf(6), FortyOne(ChartKind::Ranges)}) {
+        SCOPED_TRACE(chart.title);
+        ShownChart shown(chart, QSize(440, 350));
+        shown.view().resize(1000, 640);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        auto* chartView = shown.view().findChild<QChartView*>();
+        QChart* qchart = chartView->chart();
+        const QRectF inside = chartView->mapToScene(chartView->viewport()->rect()).boundingRect();
+        EXPECT_GT(qchart->plotArea().width(), 440);
+        EXPECT_TRUE(inside.contains(qchart->plotArea()));
+        for (const ShownText& t : TextsOf(shown.view())) {
+            EXPECT_TRUE(inside.contains(t.box)) << t.text.toStdString();
+        }
+        // The chart's white ground fills the larger window.
+        const QImage drawn = chartView->grab().toImage();
+        EXPECT_EQ(drawn.pixelColor(drawn.width() - 15, drawn.height() - 15), QColor(Qt::white));
+    }
+}
+
+// The amount axis: numbers without decimals where the amounts are whole
+// euros, ticks at 1, 2 or 5 times a power of ten, and no more than fit.
+TEST(QtChart, TheAmountAxisShowsFewWholeNumbers) {
+    QtHost host;
+    Chart bars = Sample(ChartKind::Bars, "Gewinn/Verlust je Posten");
+    bars.parts = {{"Siemens", 910}, {"Boeing", -3115.5}, {"BASF", -1500}};
+    for (const QSize size : {QSize(560, 400), QSize(1200, 800)}) {
+        SCOPED_TRACE(size.width());
+        ShownChart shown(bars, size);
+        std::vector<double> ticks;
+        for (const ShownText& t : TextsOf(shown.view())) {
+            bool number = false;
+            const double value = t.text.toDouble(&number);
+            if (!number) continue;
+            EXPECT_FALSE(t.text.contains('.')) << t.text.toStdString();
+            ticks.push_back(value);
+        }
+        std::sort(ticks.begin(), ticks.end());
+        ASSERT_GE(ticks.size(), 3u);
+        EXPECT_LE(ticks.size(), static_cast<std::size_t>(size.width() / 50));
+        EXPECT_LE(ticks.front(), -3115.5);
+        EXPECT_GE(ticks.back(), 910);
+        for (std::size_t i = 1; i < ticks.size(); ++i)
+            EXPECT_DOUBLE_EQ(ticks[i] - ticks[i - 1], ticks[1] - ticks[0]);
+    }
 }
 
 constexpr const char* kChartTemplate = R"({
