@@ -109,6 +109,8 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
     for (int i = 0; i < positions.Count(); ++i)
         byWkn[NormalCode(positions.At(i).SecurityNo())].push_back(i);
 
+    const std::string trade = content.portfolio.header.TradeCurrency();
+    const std::string homeIso = IsoCode(trade.empty() ? currencies.Code(0) : trade);
     std::vector<Pending> pending;
     std::unordered_map<std::string, std::size_t> latest;  // WKN -> index into pending
     auto note = [&](const PriceRow& row, RowOutcome outcome, std::string id, std::string detail) {
@@ -147,10 +149,16 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
         for (int index : held->second) {
             const Position& r = positions.At(index);
             const int currencyRow = CurrencyTable::ValidRow(r.CurrencyIndex());
+            // A home position is in the portfolio's currency, whatever the
+            // shared table's row 0 says.
+            const std::string positionIso =
+                currencyRow == 0 ? homeIso : IsoCode(currencies.Code(currencyRow));
             double price = row.price;
-            if (!rowIso.empty() && rowIso != IsoCode(currencies.Code(currencyRow))) {
+            if (!rowIso.empty() && rowIso != positionIso) {
                 const std::optional<double> from = HomeUnitsPer(rowIso, currencies);
-                const double to = currencies.Rate(currencyRow);
+                const double to = currencyRow == 0
+                                      ? HomeUnitsPer(positionIso, currencies).value_or(0.0)
+                                      : currencies.Rate(currencyRow);
                 if (!from || !(to > 0)) {
                     refused = RowOutcome::kCurrencyUnknown;
                     break;
