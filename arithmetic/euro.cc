@@ -156,7 +156,9 @@ std::string_view HomeRowName(std::string_view code) {
 
 TableMatch MatchTableToHome(CurrencyTable& table, std::string_view tradeCurrency) {
     const std::string tableHome = table.Code(0);
-    if (SameHome(tableHome, tradeCurrency)) return TableMatch::kSame;
+    // A damaged header's currency names nothing to convert to.
+    if (SameHome(tableHome, tradeCurrency) || IsoCodeOf(tradeCurrency).empty())
+        return TableMatch::kSame;
     const auto from = FixedUnitsPerEuro(tableHome);
     const auto to = FixedUnitsPerEuro(tradeCurrency);
     if (!from || !to) return TableMatch::kNoFixedRate;

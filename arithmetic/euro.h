@@ -85,8 +85,9 @@ enum class TableMatch {
 
 // Makes `table` a table in `tradeCurrency`: row 0 that currency at rate 1,
 // the currencies with a fixed rate to the Euro at it, every other row's rate
-// carried over at the fixed rates of the two home currencies. The caller
-// keeps the result in memory: the file is shared by the folder.
+// carried over at the fixed rates of the two home currencies. A trade
+// currency that no code names (a damaged header) leaves the table as it is.
+// The caller keeps the result in memory: the file is shared by the folder.
 TableMatch MatchTableToHome(CurrencyTable& table, std::string_view tradeCurrency);
 
 // The trade currency ("DM", "ÖS", "SFR", "EUR") that row 0 of the table is,

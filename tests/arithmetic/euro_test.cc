@@ -591,6 +591,7 @@ TEST(EuroCurrencyTable, MatchedToThePortfoliosHome) {
         {"SFR table, Euro portfolio", sfr, "EUR", TableMatch::kNoFixedRate, "Schw. Franken", {}},
         {"Euro table, SFR portfolio", euro, "SFR", TableMatch::kNoFixedRate, "Euro", {}},
         {"DM table, SFR portfolio", dm, "SFR", TableMatch::kNoFixedRate, "Deutsche Mark", {}},
+        {"a damaged trade currency", euro, "", TableMatch::kSame, "Euro", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
