@@ -59,7 +59,9 @@ void ConvertFields(Record& record, const Units& units, double c, bool home, bool
                 record.SetRealAt(at, RoundToCent(record.RealAt(at) / c));
                 break;
             case FieldUnit::kNominal:
-                divide = home && bond;
+                // The federal bonds were redenominated per holding, to the
+                // cent; more digits would only run over the nominal's column.
+                if (home && bond) record.SetRealAt(at, RoundToCent(record.RealAt(at) / c));
                 break;
             case FieldUnit::kSecurityPrice:
                 divide = home && !bond;
@@ -127,6 +129,57 @@ bool ConvertCurrencyTableToEuro(CurrencyTable& table, double c, std::string_view
         table.SetRate(row, units ? Quotient(1.0, *units) : Quotient(table.Rate(row), c));
     }
     return true;
+}
+
+namespace {
+
+// Units of `code` per EUR for the Euro itself and the currencies it replaced.
+std::optional<double> FixedUnitsPerEuro(std::string_view code) {
+    if (IsoCodeOf(code) == kEuroCode) return 1.0;
+    return UnitsPerEuro(code);
+}
+
+bool SameHome(std::string_view a, std::string_view b) {
+    const std::string isoA = IsoCodeOf(a);
+    return isoA.empty() ? NormalCode(a) == NormalCode(b) : isoA == IsoCodeOf(b);
+}
+
+std::string_view HomeRowName(std::string_view code) {
+    const std::string iso = IsoCodeOf(code);
+    if (iso == "DEM") return "Deutsche Mark";
+    if (iso == "ATS") return "Öst. Schilling";
+    if (iso == kEuroCode) return "Euro";
+    return code;
+}
+
+}  // namespace
+
+TableMatch MatchTableToHome(CurrencyTable& table, std::string_view tradeCurrency) {
+    const std::string tableHome = table.Code(0);
+    // A damaged header's currency names nothing to convert to.
+    if (SameHome(tableHome, tradeCurrency) || IsoCodeOf(tradeCurrency).empty())
+        return TableMatch::kSame;
+    const auto from = FixedUnitsPerEuro(tableHome);
+    const auto to = FixedUnitsPerEuro(tradeCurrency);
+    if (!from || !to) return TableMatch::kNoFixedRate;
+    if (*to == 1.0) {
+        ConvertCurrencyTableToEuro(table, *from, tableHome);
+        return TableMatch::kConverted;
+    }
+    for (int row = 1; row < kCurrencyRows; ++row) {
+        const auto units = FixedUnitsPerEuro(table.Code(row));
+        table.SetRate(row, units ? Quotient(*to, *units) : Quotient(table.Rate(row) * *to, *from));
+    }
+    table.SetName(0, HomeRowName(tradeCurrency));
+    table.SetCode(0, tradeCurrency);
+    table.SetRate(0, 1.0);
+    return TableMatch::kConverted;
+}
+
+std::optional<std::string> TradeCurrencyOfTable(const CurrencyTable& table) {
+    for (const char* trade : {"DM", "ÖS", "SFR", "EUR"})
+        if (IsoCodeOf(trade) == IsoCodeOf(table.Code(0))) return std::string(trade);
+    return std::nullopt;
 }
 
 std::string NormalCode(std::string_view code) {

@@ -44,6 +44,16 @@ inline std::optional<double> OfficialRate(std::string_view tradeCurrency) {
     return UnitsPerEuro(tradeCurrency);
 }
 
+// The rates a user may give for a currency without a fixed one (SFR per
+// EUR): a slip beyond them (an exponent, a lost decimal comma) would turn
+// every amount of the portfolio and every rate of the shared table into
+// nonsense, and the table is written at once.
+inline constexpr double kMinGivenRate = 0.1;
+inline constexpr double kMaxGivenRate = 10.0;
+inline bool GivenRateInRange(double rate) {
+    return rate >= kMinGivenRate && rate <= kMaxGivenRate;
+}
+
 // x rounded to the cent, halfway cases away from zero, decided on the exact
 // binary value of x (2.675 is stored below 2.675 and gives 2.67).
 double RoundToCent(double x);
@@ -51,7 +61,8 @@ double RoundToCent(double x);
 // The held positions, the sold records and the header in Euro, following
 // the field units of data/field_units.h: amounts in
 // the home currency divided by c and rounded to the cent; home positions'
-// prices (shares, options) or nominal (bonds) divided by c; foreign
+// prices (shares, options) divided by c, their nominal (bonds) divided by c
+// and rounded to the cent; foreign
 // positions' rates divided by c; all else unchanged. The trade currency
 // becomes "EUR". The spare entries hold no figures and stay.
 void ConvertToEuro(PortfolioFileContent& content, double c);
@@ -62,5 +73,25 @@ void ConvertToEuro(PortfolioFileContent& content, double c);
 // by every portfolio of a folder, and a second portfolio's conversion must
 // leave a converted table alone. Returns whether it converted.
 bool ConvertCurrencyTableToEuro(CurrencyTable& table, double c, std::string_view oldHomeCode);
+
+// Where a portfolio meets the folder's table: a portfolio is valued with the
+// table in its own home currency, whatever currency the shared file is in.
+enum class TableMatch {
+    kSame,         // row 0 is the portfolio's trade currency already
+    kConverted,    // converted at the fixed rates (a DM or ÖS table for a Euro
+                   // portfolio, or the reverse)
+    kNoFixedRate,  // one of the two has no fixed rate to the Euro (SFR): left as it is
+};
+
+// Makes `table` a table in `tradeCurrency`: row 0 that currency at rate 1,
+// the currencies with a fixed rate to the Euro at it, every other row's rate
+// carried over at the fixed rates of the two home currencies. A trade
+// currency that no code names (a damaged header) leaves the table as it is.
+// The caller keeps the result in memory: the file is shared by the folder.
+TableMatch MatchTableToHome(CurrencyTable& table, std::string_view tradeCurrency);
+
+// The trade currency ("DM", "ÖS", "SFR", "EUR") that row 0 of the table is,
+// or nullopt for any other row 0.
+std::optional<std::string> TradeCurrencyOfTable(const CurrencyTable& table);
 
 }  // namespace falbrix

@@ -214,6 +214,8 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
     std::optional<bool> german = file.germanNumbers;
     if (!german && !(german = NumberFormByPrices(file, positions, byWkn, summary))) return summary;
 
+    const std::string trade = content.portfolio.header.TradeCurrency();
+    const std::string homeIso = IsoCode(trade.empty() ? currencies.Code(0) : trade);
     const std::string today = TodayText();
     const int todayKey = DateKey(today);
     std::unordered_map<std::string, Chosen> chosen;  // by WKN
@@ -262,12 +264,17 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
         for (int index : held->second) {
             const Position& r = positions.At(index);
             const int currencyRow = CurrencyTable::ValidRow(r.CurrencyIndex());
+            // A home position is in the portfolio's currency, whatever the
+            // shared table's row 0 says.
+            const std::string positionIso =
+                currencyRow == 0 ? homeIso : IsoCode(currencies.Code(currencyRow));
             double price = row.price;
             // A bond's price is a percent of its nominal, whatever currency the row names.
-            if (!r.IsBondKind() && !rowIso.empty() &&
-                rowIso != IsoCode(currencies.Code(currencyRow))) {
+            if (!r.IsBondKind() && !rowIso.empty() && rowIso != positionIso) {
                 const std::optional<double> from = HomeUnitsPer(rowIso, currencies);
-                const double to = currencies.Rate(currencyRow);
+                const double to = currencyRow == 0
+                                      ? HomeUnitsPer(positionIso, currencies).value_or(0.0)
+                                      : currencies.Rate(currencyRow);
                 if (!from || !(to > 0)) {
                     refused = RowOutcome::kCurrencyUnknown;
                     break;

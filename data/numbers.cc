@@ -120,6 +120,15 @@ std::string FixedText(double x, int width, int decimals) {
     return out;
 }
 
+int NominalDecimals(double nominal, bool faceValue, int many) {
+    if (nominal == std::floor(nominal)) return 0;
+    if (!faceValue) return many;
+    // A stored cent amount is off by far less than this, any third decimal
+    // by far more.
+    const double cents = nominal * 100.0;
+    return std::fabs(cents - std::round(cents)) <= std::fabs(cents) * 1e-10 ? 2 : many;
+}
+
 std::string CompactText(double x, int width, int decimals) {
     return RemoveBlanks(FixedText(x, width, decimals));
 }

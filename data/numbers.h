@@ -23,6 +23,11 @@ void AppendFixedText(std::string& out, double x, int width, int decimals);
 // path of AppendFixedText and the reference its tests compare with.
 std::string ExactFixedText(double x, int width, int decimals);
 
+// The decimals a nominal is shown with: none for a whole number, two for a
+// face value (bonds) of whole cents, as the change to the Euro leaves it,
+// `many` for any other (a fraction of shares).
+int NominalDecimals(double nominal, bool faceValue, int many);
+
 // FixedText without any blank.
 std::string CompactText(double x, int width, int decimals);
 

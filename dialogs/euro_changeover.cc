@@ -5,7 +5,6 @@
 
 #include "arithmetic/euro.h"
 #include "data/numbers.h"
-#include "data/real48.h"
 #include "dialogs/entry_dialog.h"
 #include "platform/input_dialog.h"
 
@@ -23,6 +22,12 @@ std::string EuroTableQuestion(std::string_view homeCode, double rate) {
     return "Die Währungstabelle ist noch nicht auf Euro umgestellt. Sie wird zum amtlichen "
            "Umrechnungskurs 1 EUR = " +
            EuroRateText(rate) + " " + std::string(homeCode) + " auf Euro umgestellt. Fortfahren?";
+}
+
+std::string EuroRateRangeText(std::string_view tradeCurrency) {
+    const std::string unit = std::string(tradeCurrency) + " je EUR";
+    return "Der Kurs muss zwischen " + EuroRateText(kMinGivenRate) + " und " +
+           EuroRateText(kMaxGivenRate) + " " + unit + " liegen. Bitte Korrigieren Sie!";
 }
 
 bool TableInEuro(const CurrencyTable& table) {
@@ -47,8 +52,13 @@ std::optional<double> AskEuroRate(platform::Window& owner, std::string_view trad
                                     text, 12);
         if (!input.Execute()) return std::nullopt;
         const auto rate = NumberEntry(text, text.size());
-        if (rate && *rate > 0 && *rate <= kReal48Max) return rate;
-        InputErrorBox(owner, kNumberErrorText);
+        if (!rate || !(*rate > 0)) {
+            InputErrorBox(owner, kNumberErrorText);
+        } else if (!GivenRateInRange(*rate)) {
+            InputErrorBox(owner, EuroRateRangeText(tradeCurrency));
+        } else {
+            return rate;
+        }
     }
 }
 

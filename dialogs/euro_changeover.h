@@ -23,6 +23,9 @@ std::string EuroQuestion(std::string_view tradeCurrency, double rate, bool table
 // that is in Euro already (its row 0 is still `homeCode`).
 std::string EuroTableQuestion(std::string_view homeCode, double rate);
 
+// The refusal of a typed rate outside kMinGivenRate..kMaxGivenRate.
+std::string EuroRateRangeText(std::string_view tradeCurrency);
+
 // Row 0 of the table is the Euro: another portfolio of the folder changed it.
 bool TableInEuro(const CurrencyTable& table);
 

@@ -62,7 +62,7 @@ void HighsAndLows(const Position& r, const Valuation& valuation,
 
 PositionAnalysis AnalysisOf(const Position& r, const Valuation& valuation, int page) {
     PositionAnalysis a;
-    const std::string nominal = NominalText(r.Nominal());
+    const std::string nominal = NominalText(r.Nominal(), r.IsBondKind());
     a.identity = nominal + " Stk " + r.Title() + " gekauft am " + r.PurchaseDate() +
                  " / Währung: " + valuation.Currencies().Name(r.CurrencyIndex());
     if (page == kAnalysisHighsAndLows)

@@ -48,7 +48,11 @@ void AppendPadded(std::string& out, std::string_view cp1252, std::size_t columns
 }
 
 void AppendNum(std::string& out, double x, int decimals) {
+    const std::size_t start = out.size();
     AppendFixedText(out, x, 10, decimals);
+    // A number wider than its column keeps every digit, but a blank keeps it
+    // apart from the column before it.
+    if (start > 0 && out[start] != ' ' && out[start - 1] != ' ') out.insert(start, 1, ' ');
 }
 
 void AppendFirstColumns(std::string& out, const Position& p) {
@@ -69,11 +73,11 @@ void AppendSecondColumns(std::string& out, const Position& p) {
     out += ' ';
     AppendPadded(out, p.RawTextAt(Position::kBankOffset, 17), 15);
     const double nominal = p.Nominal();
-    AppendNum(out, nominal, nominal == std::floor(nominal) ? 0 : 8);
+    AppendNum(out, nominal, NominalDecimals(nominal, p.IsBondKind(), 8));
 }
 
-std::string NominalText(double nominal) {
-    return FixedText(nominal, 8, nominal == std::floor(nominal) ? 0 : 6);
+std::string NominalText(double nominal, bool faceValue) {
+    return FixedText(nominal, 8, NominalDecimals(nominal, faceValue, 6));
 }
 
 void AppendRate(std::string& out, double rate, int decimals) {

@@ -63,20 +63,21 @@ class LineWriter final : public LineSink {
 
 // The column forms of the reports. pad: a record's text (cp1252 bytes)
 // followed by blanks up to `columns` characters, never cut. num: FixedText of
-// width 10, longer when the number needs it.
+// width 10, longer when the number needs it, and then after a blank when
+// the column before it ends without one.
 void AppendPadded(std::string& out, std::string_view cp1252, std::size_t columns);
 void AppendNum(std::string& out, double x, int decimals);
 
 // The columns both reports begin their entries with. First line: blank,
 // title, blank, identification number, seven blanks, a bond's interest rate
 // (blanks otherwise). Second line: blank, second title, blank, bank, nominal
-// (with eight decimals when it has a fractional part).
+// (NominalDecimals with eight).
 void AppendFirstColumns(std::string& out, const Position& p);
 void AppendSecondColumns(std::string& out, const Position& p);
 
-// The nominal of the screens: a whole number without decimals, any other
-// with six, right-aligned in 8 characters.
-std::string NominalText(double nominal);
+// The nominal of the screens: NominalDecimals with six, right-aligned in 8
+// characters; `faceValue` for a bond.
+std::string NominalText(double nominal, bool faceValue);
 
 // A rate with two decimals when it is exactly 1, else with `decimals`.
 void AppendRate(std::string& out, double rate, int decimals);

@@ -18,11 +18,11 @@ constexpr char kKindLetters[] = {'A', 'O', 'R', 'N'};
 
 // The columns of the purchase or of the sale: date, pieces, price, rate,
 // fees and what was paid or received.
-void AppendTradeColumns(std::string& out, const std::string& date, double nominal, double price,
+void AppendTradeColumns(std::string& out, const Position& t, const std::string& date, double price,
                         double rate, double fees, double value) {
     out += date;
     out += ' ';
-    out += NominalText(nominal);
+    out += NominalText(t.Nominal(), t.IsBondKind());
     out += ' ';
     AppendFixedText(out, price, 10, 2);
     out += "  ";
@@ -44,7 +44,7 @@ void AppendTransactionLine(std::string& out, const Position& t, int view) {
     out += ' ';
     switch (view) {
         case kTransactionsSale:
-            AppendTradeColumns(out, t.CurrentDate(), t.Nominal(), t.CurrentPrice(), t.CurrentRate(),
+            AppendTradeColumns(out, t, t.CurrentDate(), t.CurrentPrice(), t.CurrentRate(),
                                t.SaleFees(), SaleProceeds(t));
             break;
         case kTransactionsGain: {
@@ -65,8 +65,8 @@ void AppendTransactionLine(std::string& out, const Position& t, int view) {
             break;
         }
         default:
-            AppendTradeColumns(out, t.PurchaseDate(), t.Nominal(), t.PurchasePrice(),
-                               t.PurchaseRate(), t.PurchaseFees(), PurchaseOutlay(t));
+            AppendTradeColumns(out, t, t.PurchaseDate(), t.PurchasePrice(), t.PurchaseRate(),
+                               t.PurchaseFees(), PurchaseOutlay(t));
             break;
     }
 }

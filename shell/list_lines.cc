@@ -51,8 +51,9 @@ class Columns {
         Gap();
         AppendFixedText(out_, x, width, decimals);
     }
-    // A whole nominal without decimals, any other with six.
-    void Nominal(double nominal) { Number(nominal, 8, nominal == std::floor(nominal) ? 0 : 6); }
+    void Nominal(const Position& p) {
+        Number(p.Nominal(), 8, NominalDecimals(p.Nominal(), p.IsBondKind(), 6));
+    }
     // A text right-aligned in `columns` characters.
     void Text(std::string_view cp1252, std::size_t columns) {
         Gap();
@@ -91,7 +92,7 @@ void AppendLine(std::string& out, const Position& p, int viewMode, const Valuati
         case kViewCurrent: {
             const PositionFigures f = FiguresOf(p, valuation);
             c.Text(RawText(p, Position::kSecurityNoOffset, 9), kSecurityNoColumns);
-            c.Nominal(p.Nominal());
+            c.Nominal(p);
             c.Number(p.CurrentPrice(), 10, 2);
             c.Number(f.rate, 8, 4);
             c.Number(f.saleFees, 10, 2);
@@ -125,7 +126,7 @@ void AppendLine(std::string& out, const Position& p, int viewMode, const Valuati
         default: {
             const PositionFigures f = FiguresOf(p, valuation);
             c.Text(RawText(p, Position::kPurchaseDateOffset, 9), 0);
-            c.Nominal(p.Nominal());
+            c.Nominal(p);
             c.Number(p.PurchasePrice(), 10, 2);
             c.Number(p.PurchaseRate(), 8, 4);
             c.Number(f.purchaseFees, 10, 2);

@@ -318,10 +318,14 @@ void MainWindow::OfferEuroTableOnLoad(const PortfolioFileContent& content) {
     // A portfolio in Euro where the folder's table is still in DM or ÖS (a
     // fresh folder starts with the DM table) would value its foreign
     // positions at rates in old units.
+    if (content.portfolio.header.TradeCurrency() == kEuroCode) OfferEuroTable();
+}
+
+void MainWindow::OfferEuroTable() {
     CurrencyTable& table = state_.data.currencies;
     const std::string home = table.Code(0);
     const auto rate = OfficialRate(home);
-    if (!rate || content.portfolio.header.TradeCurrency() != kEuroCode) return;
+    if (!rate) return;
     if (Message(dialogs::EuroTableQuestion(home, *rate), dialogs::kEuroCaption, Icon::Question,
                 Buttons::YesNo) != Answer::Yes)
         return;
@@ -354,6 +358,12 @@ void MainWindow::Save() {
 void MainWindow::NewPortfolio() {
     if (modified_ && !ConfirmDiscard("Wollen Sie trotzdem eine neue Datei anlegen?")) return;
     ResetPortfolio();
+    // The new portfolio is kept in the currency of the folder's table, so
+    // that its purchases are booked at rates of its own currency; a table
+    // still in DM or ÖS is offered the Euro first.
+    OfferEuroTable();
+    if (const auto home = TradeCurrencyOfTable(state_.data.currencies))
+        state_.data.content.portfolio.header.SetTradeCurrency(*home);
     Message("Es wurde soeben ein neues Depot angelegt.", "Depot neu anlegen", Icon::Information);
     modified_ = false;
     RefreshList();

@@ -105,6 +105,9 @@ class MainWindow : public platform::Window {
     // At a load: a portfolio in Euro while the folder's table is still in an
     // old home currency; the table changes over after Ja.
     void OfferEuroTableOnLoad(const PortfolioFileContent& content);
+    // Asks to change the folder's table over to the Euro while its row 0 is
+    // a currency the Euro replaced; writes it after Ja.
+    void OfferEuroTable();
     // Asks to change a loaded portfolio in a currency the Euro replaced when
     // the shared table is in Euro already; true when it was changed.
     bool OfferEuroOnLoad(PortfolioFileContent& content);

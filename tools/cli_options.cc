@@ -4,7 +4,9 @@
 #include <iostream>
 #include <memory>
 
+#include "arithmetic/euro.h"
 #include "arithmetic/save_load.h"
+#include "arithmetic/totals.h"
 #include "data/clock.h"
 #include "data/startup.h"
 #include "tools/cli_code.h"
@@ -14,12 +16,20 @@ namespace falbrix {
 namespace {
 
 // The named currency file must be readable; the default one is used when it
-// is, as the program would, and the default table otherwise.
-bool LoadCurrencies(const CliOptions& o, CurrencyTable& table) {
+// is, as the program would, and the default table otherwise. `source` names
+// the file the table came from, empty for the built-in table.
+bool LoadCurrencies(const CliOptions& o, CurrencyTable& table, std::string& source) {
     table = CurrencyTable::Defaults();
-    if (o.currencies) return LoadCurrencyTable(*o.currencies, table).objectRead;
+    if (o.currencies) {
+        source = *o.currencies;
+        return LoadCurrencyTable(*o.currencies, table).objectRead;
+    }
+    source.clear();
     CurrencyTable fromFile = CurrencyTable::Defaults();
-    if (LoadCurrencyTable(kCurrencyFileName, fromFile).objectRead) table = fromFile;
+    if (LoadCurrencyTable(kCurrencyFileName, fromFile).objectRead) {
+        table = fromFile;
+        source = kCurrencyFileName;
+    }
     return true;
 }
 
@@ -83,11 +93,35 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
 }
 
 std::optional<std::string> LoadForCli(const CliOptions& options, CurrencyTable& currencies,
-                                      PortfolioFileContent& content, SessionKey* keep) {
+                                      PortfolioFileContent& content, SessionKey* keep,
+                                      CliTable use) {
     if (auto failure = ApplyToday(options)) return failure;
-    if (!LoadCurrencies(options, currencies))
+    std::string source;
+    if (!LoadCurrencies(options, currencies, source))
         return "cannot read the currency table " + *options.currencies;
-    return OpenForCli(options, &currencies, content, keep);
+    if (use == CliTable::kAsStored) return OpenForCli(options, &currencies, content, keep);
+
+    // Prepared only once the table is in the portfolio's currency.
+    PortfolioFileContent opened;
+    if (auto failure = OpenForCli(options, nullptr, opened, keep)) return failure;
+    const std::string tableHome = currencies.Code(0);
+    const std::string home = opened.portfolio.header.TradeCurrency();
+    switch (MatchTableToHome(currencies, home)) {
+        case TableMatch::kSame:
+            break;
+        case TableMatch::kConverted:
+            std::cerr << (source.empty() ? std::string("Die eingebaute Währungstabelle") : source)
+                      << " ist in " << tableHome << "; für dieses Depot in " << home
+                      << " umgerechnet\n";
+            break;
+        case TableMatch::kNoFixedRate:
+            return options.file + " is in " + home + ", but " +
+                   (source.empty() ? std::string("the built-in currency table") : source) +
+                   " is in " + tableHome + ", and there is no fixed rate between them";
+    }
+    PrepareLoadedPortfolio(opened.portfolio, currencies);
+    content = std::move(opened);
+    return std::nullopt;
 }
 
 }  // namespace falbrix

@@ -39,13 +39,25 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                                           std::size_t operands = 0,
                                           const char* missing = "no portfolio file given");
 
+// The table a command gets beside its portfolio.
+enum class CliTable {
+    // In the portfolio's home currency (MatchTableToHome): converted in
+    // memory, with a note on stderr, when the file is in another currency
+    // with a fixed rate; refused when there is none. Never to be written.
+    kForThePortfolio,
+    // As the file holds it, for the commands that write the table back.
+    kAsStored,
+};
+
 // Fixes today's date, reads the currency table (the named file, else
 // Waehrung.W10 here when readable, else the built-in table) and loads FILE
-// as the program does, a sealed one with its code (OpenForCli). A command
-// that saves FILE again passes `keep`, which then holds the key a
-// protected portfolio is sealed with. An error message, or nullopt.
+// as the program does, a sealed one with its code (OpenForCli), prepared
+// with the table `use` asks for. A command that saves FILE again passes
+// `keep`, which then holds the key a protected portfolio is sealed with. An
+// error message, or nullopt.
 std::optional<std::string> LoadForCli(const CliOptions& options, CurrencyTable& currencies,
-                                      PortfolioFileContent& content, SessionKey* keep = nullptr);
+                                      PortfolioFileContent& content, SessionKey* keep = nullptr,
+                                      CliTable use = CliTable::kForThePortfolio);
 
 // Fixes the program clock to the date of --today, when it is given. An
 // error message, or nullopt.

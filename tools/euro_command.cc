@@ -19,7 +19,7 @@ namespace falbrix {
 namespace {
 
 // --rate as a dialog reads a number ("," or "." as the decimal point); only
-// a positive number is a rate.
+// a positive number is a rate (its range is checked where it is used).
 std::optional<double> ReadRate(std::string text) {
     NormalizeDecimal(text);
     const std::optional<double> rate = ReadNumber(text);
@@ -63,6 +63,12 @@ std::optional<double> RateFor(const std::string& file, const std::string& home,
                   home + " per EUR); nothing was written";
         return std::nullopt;
     }
+    if (!GivenRateInRange(*given)) {
+        refusal = "--rate must lie between " + RateText(kMinGivenRate) + " and " +
+                  RateText(kMaxGivenRate) + " " + home + " per EUR, not " + RateText(*given) +
+                  "; nothing was written";
+        return std::nullopt;
+    }
     return given;
 }
 
@@ -85,7 +91,8 @@ int Euro(const CliOptions& options) {
     CurrencyTable currencies;
     PortfolioFileContent content;
     SessionKey key;
-    if (const auto failure = LoadForCli(options, currencies, content, &key))
+    // The table as the folder holds it: it is converted and written below.
+    if (const auto failure = LoadForCli(options, currencies, content, &key, CliTable::kAsStored))
         return CliFail(*failure);
 
     const std::string home = content.portfolio.header.TradeCurrency();

@@ -26,7 +26,7 @@ int ImportRates(const CliOptions& options) {
         CliOptions load = options;
         load.file = *portfolio;
         PortfolioFileContent content;
-        if (const auto failure = LoadForCli(load, table, content))
+        if (const auto failure = LoadForCli(load, table, content, nullptr, CliTable::kAsStored))
             return CliFail(*failure + "; nothing was written");
         home = content.portfolio.header.TradeCurrency();
         if (IsoCodeOf(home) != IsoCodeOf(table.Code(0)))

@@ -126,8 +126,9 @@ TEST(EuroConversion, EachFieldOfAPositionByItsUnit) {
         {"home share pieces", kShare, 0, P::kNominalOffset, 100, 100},
         {"home share rate", kShare, 0, P::kPurchaseRateOffset, 1, 1},
         {"home share current rate", kShare, 0, P::kCurrentRateOffset, 1, 1},
-        {"home bond nominal", kBond, 0, P::kNominalOffset, 10000, q},
-        {"home zero bond nominal", kZeroCouponBond, 0, P::kNominalOffset, 5000, q},
+        {"home bond nominal, to the cent", kBond, 0, P::kNominalOffset, 10000, 5112.92},
+        {"home zero bond nominal, to the cent", kZeroCouponBond, 0, P::kNominalOffset, 5000,
+         2556.46},
         {"home bond price in percent", kBond, 0, P::kCurrentPriceOffset, 101.5, 101.5},
         {"home bond stop in percent", kBond, 0, P::kStopPriceOffset, 95, 95},
         {"home bond rate", kBond, 0, P::kRefRateOffset, 1, 1},
@@ -316,7 +317,15 @@ std::vector<Figure> FiguresShown(PortfolioFileContent content, const CurrencyTab
     Portfolio& portfolio = content.portfolio;
     RecomputeTotals(portfolio, table);
     const Valuation valuation(table, portfolio.header);
+    // A home bond's nominal is a rounded amount too, in every figure built
+    // from it: half a cent of nominal, times a price below 200 %.
+    int homeBonds = 0;
     for (const Position& p : portfolio.positions.Items()) {
+        const int nominal = p.IsBondKind() && p.CurrencyIndex() == 0 ? 1 : 0;
+        homeBonds += nominal;
+        const auto add = [&](const char* name, double v, int k) {
+            out.push_back({name, v, k < 0 ? k : k + nominal});
+        };
         const PositionFigures f = FiguresOf(p, valuation);
         add("purchaseFees", f.purchaseFees, 2);
         add("purchaseCost", f.purchaseCost, 2);
@@ -347,16 +356,16 @@ std::vector<Figure> FiguresShown(PortfolioFileContent content, const CurrencyTab
     }
     const BalanceFigures b = BalanceFiguresOf(portfolio.header);
     add("capital", b.capital, 1);
-    add("marketValue", b.marketValue, 0);
+    add("marketValue", b.marketValue, homeBonds);
     add("liquidity", b.liquidity, 1);
-    add("depotValue", b.depotValue, 1);
-    add("balance gain", b.gain, 2);
+    add("depotValue", b.depotValue, 1 + homeBonds);
+    add("balance gain", b.gain, 2 + homeBonds);
     add("balance gainPercent", b.gainPercent, -1);
     add("capitalChange", b.capitalChange, 2);
-    add("marketValueChange", b.marketValueChange, 1);
+    add("marketValueChange", b.marketValueChange, 1 + homeBonds);
     add("liquidityChange", b.liquidityChange, 2);
-    add("depotValueChange", b.depotValueChange, 3);
-    add("gainChange", b.gainChange, 3);
+    add("depotValueChange", b.depotValueChange, 3 + homeBonds);
+    add("gainChange", b.gainChange, 3 + homeBonds);
     add("gainPercentChange", b.gainPercentChange, -1);
     const PortfolioHeader& h = portfolio.header;
     add("SumTaxCredit", h.SumTaxCredit(), 1);
@@ -519,6 +528,104 @@ TEST(EuroCurrencyTable, ASecondPortfolioLeavesAConvertedTableAlone) {
     const CurrencyTable oesBefore = oes;
     EXPECT_FALSE(ConvertCurrencyTableToEuro(oes, kDm, "DM"));
     EXPECT_EQ(oes, oesBefore);
+}
+
+// The folder's table as a portfolio of another home currency is valued
+// with: converted at the fixed rates where both have one, else left alone.
+TEST(EuroCurrencyTable, MatchedToThePortfoliosHome) {
+    CurrencyTable dm = CurrencyTable::Defaults();  // US$ at 1.6135 DM
+    CurrencyTable oes = dm;
+    ArrangeForTradeCurrency(oes, "ÖS");
+    oes.SetRate(1, 11.35);
+    CurrencyTable euro = dm;
+    ASSERT_TRUE(ConvertCurrencyTableToEuro(euro, kDm, "DM"));
+    euro.SetRate(1, 0.825);
+    CurrencyTable sfr = dm;
+    ArrangeForTradeCurrency(sfr, "SFR");
+
+    struct Row {
+        int row;
+        const char* code;
+        double rate;
+    };
+    struct Case {
+        const char* what;
+        CurrencyTable table;
+        const char* home;
+        TableMatch match;
+        const char* name0;
+        std::vector<Row> rows;
+    };
+    const std::vector<Case> cases = {
+        {"DM table, DM portfolio",
+         dm,
+         "DM",
+         TableMatch::kSame,
+         "Deutsche Mark",
+         {{1, "US$", 1.6135}}},
+        {"Euro table, Euro portfolio", euro, "EUR", TableMatch::kSame, "Euro", {{1, "US$", 0.825}}},
+        {"DM table, Euro portfolio",
+         dm,
+         "EUR",
+         TableMatch::kConverted,
+         "Euro",
+         {{0, "EUR", 1}, {1, "US$", 1.6135 / kDm}, {10, "ÖS", 1 / kOes}}},
+        {"Euro table, DM portfolio",
+         euro,
+         "DM",
+         TableMatch::kConverted,
+         "Deutsche Mark",
+         {{0, "DM", 1}, {1, "US$", 0.825 * kDm}, {6, "FF", kDm / 6.55957}, {10, "ÖS", kDm / kOes}}},
+        {"ÖS table, DM portfolio",
+         oes,
+         "DM",
+         TableMatch::kConverted,
+         "Deutsche Mark",
+         {{0, "DM", 1}, {1, "US$", 11.35 * kDm / kOes}, {10, "DM", 1}}},
+        {"Euro table, ÖS portfolio",
+         euro,
+         "ÖS",
+         TableMatch::kConverted,
+         "Öst. Schilling",
+         {{0, "ÖS", 1}, {1, "US$", 0.825 * kOes}, {10, "ÖS", 1}}},
+        {"SFR table, Euro portfolio", sfr, "EUR", TableMatch::kNoFixedRate, "Schw. Franken", {}},
+        {"Euro table, SFR portfolio", euro, "SFR", TableMatch::kNoFixedRate, "Euro", {}},
+        {"DM table, SFR portfolio", dm, "SFR", TableMatch::kNoFixedRate, "Deutsche Mark", {}},
+        {"a damaged trade currency", euro, "", TableMatch::kSame, "Euro", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CurrencyTable table = c.table;
+        EXPECT_EQ(MatchTableToHome(table, c.home), c.match);
+        if (c.match != TableMatch::kConverted) {
+            EXPECT_EQ(table, c.table);
+        }
+        EXPECT_EQ(table.Name(0), c.name0);
+        for (const Row& r : c.rows) {
+            SCOPED_TRACE(r.row);
+            EXPECT_EQ(table.Code(r.row), r.code);
+            EXPECT_NEAR(table.Rate(r.row), r.rate, r.rate * 1e-11);
+        }
+    }
+    // Towards the Euro it is the changeover's own conversion of the table.
+    CurrencyTable matched = dm;
+    CurrencyTable changed = dm;
+    MatchTableToHome(matched, "EUR");
+    ConvertCurrencyTableToEuro(changed, kDm, "DM");
+    EXPECT_EQ(matched, changed);
+}
+
+TEST(EuroCurrencyTable, TradeCurrencyOfTheTablesFirstRow) {
+    CurrencyTable table = CurrencyTable::Defaults();
+    EXPECT_EQ(TradeCurrencyOfTable(table), "DM");
+    ASSERT_TRUE(ConvertCurrencyTableToEuro(table, kDm, "DM"));
+    EXPECT_EQ(TradeCurrencyOfTable(table), "EUR");
+    table.SetCode(0, "Euro");
+    EXPECT_EQ(TradeCurrencyOfTable(table), "EUR");
+    ArrangeForTradeCurrency(table, "ÖS");
+    EXPECT_EQ(TradeCurrencyOfTable(table), "ÖS");
+    table.SetCode(0, "NN");
+    EXPECT_EQ(TradeCurrencyOfTable(table), std::nullopt);
 }
 
 }  // namespace

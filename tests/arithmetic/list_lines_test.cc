@@ -121,6 +121,21 @@ TEST(ListLines, TitlesAndNominals) {
     }
 }
 
+// A bond's face value changed to the Euro is a cent amount and shows as one;
+// any other fraction keeps its six decimals.
+TEST(ListLines, ABondsNominalInCents) {
+    const std::pair<double, const char*> cases[] = {
+        {5112.92, "Bund            ? 05.03.93  5112.92 "},
+        {0.5, "Bund            ? 05.03.93     0.50 "},
+        {5112.918812, "Bund            ? 05.03.93 5112.918812 "},
+    };
+    for (const auto& [nominal, start] : cases) {
+        SCOPED_TRACE(start);
+        const Position p = Held({.title = "Bund", .kind = kBond, .nominal = nominal, .price = 100});
+        EXPECT_TRUE(Line(p, kViewPurchase).starts_with(start)) << Line(p, kViewPurchase);
+    }
+}
+
 TEST(ListLines, KindLetterEndsTheGainView) {
     const std::pair<std::int16_t, const char*> kinds[] = {
         {kShare, "  A"}, {kOption, "  O"}, {kBond, "  R"}, {kZeroCouponBond, "  N"}, {7, "  "}};

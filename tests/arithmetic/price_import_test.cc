@@ -7,6 +7,7 @@
 #include <string>
 
 #include "arithmetic/bookings.h"
+#include "arithmetic/euro.h"
 #include "data/clock.h"
 #include "data/dates.h"
 
@@ -457,6 +458,28 @@ TEST(PriceFileTest, TheRefusalNamesTheMostHeaderLikeRow) {
               std::vector<std::string>{
                   "Die Datei hat keine Spalte für die WKN (WKN oder ISIN) und den Kurs. Gefundene "
                   "Spalten: \"Name\", \"Typ\", \"Wert\". Es wurde nichts gebucht."});
+}
+
+// The folder's table in Euro beside a portfolio still in DM: a home
+// position is in DM whatever row 0 says, and a row in another currency is
+// converted into the position's own.
+TEST(PriceImportTest, AHomePositionIsInThePortfoliosCurrencyNotTheTables) {
+    ScopedClock scoped(std::make_shared<FixedClock>(CalendarDate{16, 2, 2022}));
+    CurrencyTable euroTable = CurrencyTable::Defaults();  // row 1 US$ at 1.6135 DM
+    ASSERT_TRUE(ConvertCurrencyTableToEuro(euroTable, 1.95583, "DM"));
+    PortfolioFileContent content =
+        With({Held("840400", 300), Held("555750", 30), Held("716460", 50, 1)});
+    ASSERT_EQ(content.portfolio.header.TradeCurrency(), "DM");
+    const auto summary = ImportPrices(ParsePriceFile("WKN;Kurs;Währung\n"
+                                                     "840400;100;EUR\n"
+                                                     "555750;40;DM\n"
+                                                     "716460;10;EUR\n"),
+                                      content, euroTable);
+    EXPECT_EQ(summary.positionsPriced, 3);
+    EXPECT_NEAR(Find(content, "840400")->CurrentPrice(), 195.583, 1e-9);
+    EXPECT_NEAR(Find(content, "555750")->CurrentPrice(), 40, 1e-9);
+    // 10 EUR at 1.6135 / 1.95583 EUR per US$
+    EXPECT_NEAR(Find(content, "716460")->CurrentPrice(), 10 * 1.95583 / 1.6135, 1e-6);
 }
 
 }  // namespace

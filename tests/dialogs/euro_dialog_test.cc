@@ -1,6 +1,8 @@
 // The change of a portfolio to the Euro: the radio button "EUR" of OPTIONEN
 // (502) with its question or rate input, and the offer when a portfolio in an
 // old currency is loaded beside a currency table already in Euro.
+#include <optional>
+
 #include "arithmetic/euro.h"
 #include "arithmetic/totals.h"
 #include "dialog_fixture.h"
@@ -154,6 +156,17 @@ TEST_F(EuroTest, NoCancelOrABadRateChangeNothing) {
              host_.ExpectMessage(kNumberError);
              host_.ExpectDialog("INPUTDIALOG").Press(2);
          }},
+        {"rates outside 0,1 to 10 are asked again, then Cancel", "SFR", kFranc,
+         [this] {
+             for (const char* typed : {"1e38", "1e-30", "10,01", "0,099"}) {
+                 host_.ExpectDialog("INPUTDIALOG").Type(InputDialog::kEdit, typed).Press(1);
+                 host_.ExpectMessage(
+                     Stop("Der Kurs muss zwischen 0,1 und 10 SFR je EUR liegen. "
+                          "Bitte Korrigieren Sie!",
+                          "Eingabefehler"));
+             }
+             host_.ExpectDialog("INPUTDIALOG").Press(2);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,12 +274,7 @@ TEST_F(EuroTest, APortfolioInEuroBesideAnOldTableOffersTheTablesChange) {
         PortfolioFileContent depot = SmallDepot("EUR");
         depot.portfolio.positions.MutableAt(0).SetCurrencyIndex(1);  // a share in US-Dollar
         StartIn(depot, TableFor(c.code));
-        host_.ExpectMessage(
-            Question("Die Währungstabelle ist noch nicht auf Euro umgestellt. Sie wird zum "
-                     "amtlichen Umrechnungskurs 1 EUR = " +
-                         std::string(c.rateText) + " auf Euro umgestellt. Fortfahren?",
-                     "Euro-Umstellung"),
-            c.answer);
+        host_.ExpectMessage(EuroTableOffer(c.rateText), c.answer);
         RunIt();
         CurrencyTable expected = TableFor(c.code);
         if (c.rate != 0) {
@@ -293,6 +301,41 @@ TEST_F(EuroTest, ASecondPortfolioLeavesTheConvertedTableAlone) {
     EXPECT_EQ(state().data.currencies, EuroTable());
     EXPECT_EQ(TableOnDisk(), EuroTable());
     EXPECT_TRUE(window().Modified());
+}
+
+// "Neu" (104): the new portfolio is in the currency of the folder's table,
+// and a table still in DM is offered the Euro first.
+TEST_F(EuroTest, ANewPortfolioTakesTheCurrencyOfTheTable) {
+    struct Case {
+        const char* name;
+        CurrencyTable table;
+        std::optional<Answer> offer;  // the answer to the table's change; none: not asked
+        const char* trade;
+        bool tableConverted;
+    };
+    const Case cases[] = {
+        {"Euro table", EuroTable(), std::nullopt, "EUR", false},
+        {"DM table, Ja", TableFor("DM"), Answer::Yes, "EUR", true},
+        {"DM table, Nein", TableFor("DM"), Answer::No, "DM", false},
+        {"SFR table", TableFor("SFR"), std::nullopt, "SFR", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartIn(SmallDepot(c.trade), c.table).Menu(104);
+        if (c.offer) host_.ExpectMessage(EuroTableOffer("1,95583 DM"), *c.offer);
+        host_.ExpectMessage(
+            Information("Es wurde soeben ein neues Depot angelegt.", "Depot neu anlegen"));
+        RunIt();
+        EXPECT_TRUE(positions().Empty());
+        EXPECT_EQ(header().TradeCurrency(), c.trade);
+        CurrencyTable expected = c.table;
+        if (c.tableConverted) {
+            ASSERT_TRUE(ConvertCurrencyTableToEuro(expected, kMarkRate, "DM"));
+        }
+        EXPECT_EQ(state().data.currencies, expected);
+        EXPECT_EQ(TableOnDisk(), expected);
+        EXPECT_FALSE(window().Modified());
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "arithmetic/euro.h"
 #include "arithmetic/test_positions.h"
 #include "column_checks.h"
 
@@ -139,6 +140,46 @@ TEST(PortfolioReport, ColumnsOfSharesAndBonds) {
         EXPECT_EQ(line2.size(), c.line2Length) << line2;
         EXPECT_EQ(b.body.Lines()[2], "");
         ExpectColumns(line1, line2, c.columns);
+    }
+}
+
+// A number wider than its column keeps every digit, one blank apart from
+// the column before it; a bond changed to the Euro has its nominal in cents.
+TEST(PortfolioReport, WideNumbersNeverRunIntoTheColumnBefore) {
+    Today today(20, 9, 1993);
+    struct Case {
+        const char* what;
+        Position p;
+        bool toEuro;
+        int line;  // 1 or 2 of the entry
+        const char* shows;
+    };
+    Position bond = Held({.title = "6% Bund", .kind = kBond, .nominal = 10000, .price = 100});
+    bond.SetBank("Sparkasse Hambur");  // wider than its column
+    Position fees = Held({.title = "BASF", .nominal = 10, .price = 200, .fees = 1234567.89});
+    Position limit = Held({.title = "BASF", .nominal = 10, .price = 200});
+    limit.SetLimitFees(-12345678.9);
+    Position fraction = Held({.title = "Fonds", .nominal = 12.345678, .price = 20});
+    fraction.SetBank("Sparkasse Hambur");
+    const Case cases[] = {
+        {"a bond's nominal changed to the Euro, after a bank wider than its column", bond, true, 2,
+         " Sparkasse Hambur   5112.92 "},
+        {"fees that fill their column, after the purchase price", fees, false, 2,
+         "    200.00 1234567.89 "},
+        {"limit fees wider than their column, after the rate", limit, false, 1,
+         "      1.00 -12345678.90 "},
+        {"a fraction of shares after a bank wider than its column", fraction, false, 2,
+         " Sparkasse Hambur 12.34567800 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PortfolioFileContent content;
+        Add(content.portfolio.positions, c.p);
+        if (c.toEuro) ConvertToEuro(content, 1.95583);
+        const Built b = Build(content.portfolio);
+        ASSERT_GE(b.body.Count(), 2);
+        const std::string& line = b.body.Lines()[static_cast<std::size_t>(c.line - 1)];
+        EXPECT_NE(line.find(c.shows), std::string::npos) << line;
     }
 }
 

@@ -387,6 +387,7 @@ TEST_F(ShellTest, AProtectedPortfolioIsSavedSealedUntilItsCodeGoes) {
     // A new portfolio drops the code.
     ExpectMainWindow().Menu(104);
     host_.ExpectDialog("PASSW").Type(kCode, "Bär1").Press(1);
+    host_.ExpectMessage(EuroTableOffer("1,95583 DM"), Answer::No);
     host_.ExpectMessage(
         Information("Es wurde soeben ein neues Depot angelegt.", "Depot neu anlegen"));
     Run({path});

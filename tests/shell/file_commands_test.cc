@@ -230,6 +230,8 @@ TEST_F(ShellTest, NewPortfolio) {
         EXPECT_TRUE(w.Lines(id::kList).empty());
         EXPECT_EQ(w.Selection(id::kList), -1);
     });
+    // The folder's table is the built-in one in DM: the Euro is offered first.
+    host_.ExpectMessage(EuroTableOffer("1,95583 DM"), Answer::No);
     host_.ExpectMessage(
         Information("Es wurde soeben ein neues Depot angelegt.", "Depot neu anlegen"));
     Run({loaded});

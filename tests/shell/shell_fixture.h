@@ -29,6 +29,14 @@ inline platform::MessageSpec Question(std::string text, std::string caption) {
     return {std::move(text), std::move(caption), platform::Icon::Question,
             platform::Buttons::YesNo};
 }
+// The offer to change the folder's table over to the Euro ("1,95583 DM").
+inline platform::MessageSpec EuroTableOffer(const std::string& rateText) {
+    return Question(
+        "Die Währungstabelle ist noch nicht auf Euro umgestellt. Sie wird zum "
+        "amtlichen Umrechnungskurs 1 EUR = " +
+            rateText + " auf Euro umgestellt. Fortfahren?",
+        "Euro-Umstellung");
+}
 
 inline Position Share(const char* title, double nominal, double price) {
     Position p;
