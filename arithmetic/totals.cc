@@ -5,6 +5,16 @@
 
 namespace falbrix {
 
+namespace {
+
+void SetTotals(PortfolioHeader& header, double marketValue) {
+    header.SetMarketValue(marketValue);
+    // From the unrounded sum: only the stored fields are rounded.
+    header.SetGain((marketValue + header.Liquidity()) - header.Capital());
+}
+
+}  // namespace
+
 void RecomputeTotals(Portfolio& portfolio, const CurrencyTable& currencies) {
     PortfolioHeader& header = portfolio.header;
     const Valuation valuation(currencies, header);
@@ -12,9 +22,7 @@ void RecomputeTotals(Portfolio& portfolio, const CurrencyTable& currencies) {
     for (const Position& p : portfolio.positions.Items())
         sum = MarketValueTermOf(p, valuation).Sum() + sum;
     portfolio.positions.FinishWalk();
-    header.SetMarketValue(sum);
-    // From the unrounded sum: only the stored fields are rounded.
-    header.SetGain((sum + header.Liquidity()) - header.Capital());
+    SetTotals(header, sum);
 }
 
 double DepotValueOf(const PortfolioHeader& header) {
@@ -49,14 +57,19 @@ void PrepareLoadedPortfolio(Portfolio& portfolio, const CurrencyTable& currencie
     header.SetRefCapital(header.Capital());
     header.SetRefMarketValue(header.MarketValue());
     header.SetRefGain(header.Gain());
-    RecomputeTotals(portfolio, currencies);
 
+    // RecomputeTotals and each position's accrued interest in one pass: a
+    // bond's term holds the same interest, a share's and an option's is 0.
     const Valuation valuation(currencies, header);
     PositionList& list = portfolio.positions;
+    double sum = 0.0;
     for (int i = 0; i < list.Count(); ++i) {
         Position& p = list.MutableAt(i);
-        p.SetAccruedInterest(valuation.AccruedInterestToday(p));
+        const MarketValueTerm term = MarketValueTermOf(p, valuation);
+        sum = term.Sum() + sum;
+        p.SetAccruedInterest(term.accruedInterest);
     }
+    SetTotals(header, sum);
     Position first;
     list.First(first);
 }

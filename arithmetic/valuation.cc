@@ -7,8 +7,10 @@ DateParts TodayParts() {
 }
 
 double AccruedInterestOn(const Position& p, double rate, DateParts today) {
-    const DateParts from = ParseDateText(p.InterestDateBytes());
     const int kind = p.Kind();
+    // Shares and options first: every load asks this of every position.
+    if (kind < kBond) return 0.0;
+    const DateParts from = ParseDateText(p.InterestDateBytes());
 
     // Whole months. The days are compared before they are capped at 30, so
     // the 30th does not complete a month that began on the 31st.
@@ -31,8 +33,6 @@ double AccruedInterestOn(const Position& p, double rate, DateParts today) {
     if (fromDay < toDay) oddDays = toDay - fromDay;
     if (toDay < fromDay) oddDays = toDay - fromDay + 30;
     const int days = months * 30 + oddDays;
-
-    if (kind < kBond) return 0.0;
     return p.Nominal() * p.InterestRate() / 100.0 * rate * static_cast<double>(days) / 360.0;
 }
 

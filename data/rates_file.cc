@@ -2,7 +2,6 @@
 
 #include <csv.h>
 #include <expat.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +13,7 @@
 
 #include "data/file_io.h"
 #include "data/real48.h"
+#include "data/zip_library.h"
 
 namespace falbrix {
 
@@ -208,46 +208,51 @@ bool HasSuffix(std::string_view name, std::string_view suffix) {
 
 // The first .csv or .xml entry of the archive, as the ECB packs one file.
 RatesReadResult ParseZip(std::span<const std::uint8_t> bytes) {
+    const ZipLibraryLoad& library = SystemZipLibrary();
+    if (!library.error.empty())
+        return Refuse("Die ZIP-Datei kann nicht gelesen werden: " + library.error + ".");
+    const ZipLibrary& zip = library.functions;
     const RatesReadResult unreadable = Refuse("Die ZIP-Datei ist beschädigt.");
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip.error_init(&error);
+    zip_source_t* source = zip.source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (!source) return unreadable;
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    zip_error_fini(&error);
+    zip_t* archive = zip.open_from_source(source, ZIP_RDONLY, &error);
+    zip.error_fini(&error);
     if (!archive) {
-        zip_source_free(source);
+        zip.source_free(source);
         return unreadable;
     }
     struct Closer {
+        decltype(ZipLibrary::discard) discard;
         zip_t* archive;
-        ~Closer() { zip_discard(archive); }
-    } closer{archive};
+        ~Closer() { discard(archive); }
+    } closer{zip.discard, archive};
 
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = zip.get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) continue;
+        zip.stat_init(&stat);
+        if (zip.stat_index(archive, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) continue;
         if (!HasSuffix(stat.name, ".csv") && !HasSuffix(stat.name, ".xml")) continue;
         if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxRatesFileBytes)
             return Refuse("Die Datei in der ZIP-Datei ist zu groß (mehr als 64 MiB).");
-        zip_file_t* file = zip_fopen_index(archive, i, 0);
+        zip_file_t* file = zip.fopen_index(archive, i, 0);
         if (!file) return unreadable;
         // One byte more than announced: an entry that unpacks to more than
         // its directory says is damaged.
         std::vector<std::uint8_t> content(static_cast<std::size_t>(stat.size) + 1);
         std::size_t got = 0;
         while (got < content.size()) {
-            const zip_int64_t n = zip_fread(file, content.data() + got, content.size() - got);
+            const zip_int64_t n = zip.fread(file, content.data() + got, content.size() - got);
             if (n < 0) {
-                zip_fclose(file);
+                zip.fclose(file);
                 return unreadable;
             }
             if (n == 0) break;
             got += static_cast<std::size_t>(n);
         }
-        zip_fclose(file);
+        zip.fclose(file);
         if (got != stat.size) return unreadable;
         content.resize(got);
         if (content.size() >= 4 && std::memcmp(content.data(), "PK\3\4", 4) == 0)

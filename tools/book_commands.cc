@@ -29,9 +29,9 @@ int List(const PortfolioFileContent& content, const CurrencyTable& currencies, i
     return 0;
 }
 
-int Balance(PortfolioFileContent& content, const CurrencyTable& currencies) {
-    RecomputeTotals(content.portfolio, currencies);
-    const BalanceFigures f = BalanceFiguresOf(content.portfolio.header);
+// The load prepared the portfolio, its totals recomputed with today's table.
+int Balance(const PortfolioHeader& header) {
+    const BalanceFigures f = BalanceFiguresOf(header);
     const Json j = {
         {"Capital", f.capital},
         {"MarketValue", f.marketValue},
@@ -121,7 +121,7 @@ int RunBook(Book command, const CliOptions& options) {
         case Book::kList:
             return List(content, currencies, viewMode);
         case Book::kBalance:
-            return Balance(content, currencies);
+            return Balance(content.portfolio.header);
         case Book::kSums:
             return Sums(content.portfolio.header);
         case Book::kTransactionsBalance:

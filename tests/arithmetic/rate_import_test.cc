@@ -8,6 +8,7 @@
 #include "arithmetic/euro.h"
 #include "arithmetic/save_load.h"
 #include "cli_sample.h"
+#include "support/zip_writer.h"
 
 namespace falbrix {
 namespace {
@@ -202,6 +203,24 @@ TEST(ImportRatesCommand, WritesTheCurrencyFileOrNothing) {
     ASSERT_TRUE(LoadCurrencyTable(dir.File("eur.W10"), written).ok);
     ExpectRate(written, "US$", 1 / 1.0523);
     ExpectRate(written, "FF", 1 / 6.55957);
+}
+
+// The ECB's download is a zip; falbrix-cli opens libzip only for it, so
+// this is the path where a missing or mismatched libzip would show.
+TEST(ImportRatesCommand, ReadsTheEcbZip) {
+    testing::TempDir dir;
+    testing::WriteZip(
+        dir.File("eurofxref.zip"),
+        {{"eurofxref.csv", "Date, USD, JPY, CHF, \n16 December 2026, 1.0523, 161.54, 0.9412, \n"}});
+    ASSERT_TRUE(SaveCurrencyTable(dir.File("Waehrung.W10"), TableFor("DM")));
+
+    const testing::ToolResult r = RunCli(dir, "import-rates eurofxref.zip");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("vom 16.12.2026 in DM"), std::string::npos) << r.out;
+    CurrencyTable written;
+    ASSERT_TRUE(LoadCurrencyTable(dir.File("Waehrung.W10"), written).ok);
+    ExpectRate(written, "US$", kDm / 1.0523);
+    ExpectRate(written, "Yen", kDm / 161.54);
 }
 
 }  // namespace

@@ -134,6 +134,12 @@ TEST(PrepareLoadedPortfolio, StoredTotalsBecomeTheReferences) {
     EXPECT_EQ(Cents(portfolio.positions.At(1).AccruedInterest()), "411.11");
     EXPECT_EQ(portfolio.positions.Current(), 0);
     EXPECT_FALSE(portfolio.positions.AddMode());
+
+    // The totals are final: balance shows them as the load left them.
+    const double marketValue = h.MarketValue(), gain = h.Gain();
+    RecomputeTotals(portfolio, CurrencyTable::Defaults());
+    EXPECT_EQ(h.MarketValue(), marketValue);
+    EXPECT_EQ(h.Gain(), gain);
 }
 
 TEST(PrepareSave, SnapshotOfTodayInEveryPosition) {

@@ -181,7 +181,7 @@ std::vector<std::string> NeededLibraries(const std::string& file) {
 
 // The commands without PDF load no Qt: falbrix-cli needs no Qt library,
 // the Qt output module next to it does.
-TEST(Cli, LinksNoQtButItsOutputModuleDoes) {
+TEST(Cli, LinksNeitherQtNorZipButItsOutputModuleNeedsQt) {
     const auto qt = [](const std::vector<std::string>& needed) {
         return std::count_if(needed.begin(), needed.end(), [](const std::string& library) {
             return library.find("Qt") != std::string::npos;
@@ -190,6 +190,17 @@ TEST(Cli, LinksNoQtButItsOutputModuleDoes) {
     const std::vector<std::string> cli = NeededLibraries(FALBRIX_CLI);
     EXPECT_NE(std::find(cli.begin(), cli.end(), "libc.so.6"), cli.end());
     EXPECT_EQ(qt(cli), 0) << ::testing::PrintToString(cli);
+
+    // libzip, and libcrypto behind it, are opened only when a zip of rates
+    // is read, not at every start; the C++ library is linked in, so the
+    // loader does not relocate a shared one at every start.
+    for (const char* library : {"libzip", "libcrypto", "libstdc++"}) {
+        EXPECT_EQ(
+            std::count_if(cli.begin(), cli.end(),
+                          [&](const std::string& needed) { return needed.rfind(library, 0) == 0; }),
+            0)
+            << library << " in " << ::testing::PrintToString(cli);
+    }
 
     const auto module = std::filesystem::path(FALBRIX_CLI).parent_path() / "falbrix-qt-output.so";
     const std::vector<std::string> output = NeededLibraries(module.string());

@@ -2,13 +2,14 @@
 #include "data/rates_file.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "data/zip_library.h"
 #include "support/temp_dir.h"
+#include "support/zip_writer.h"
 
 namespace falbrix {
 namespace {
@@ -36,19 +37,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A zip of the given entries, written by libzip as a user's download would be.
-void WriteZip(const std::string& path,
-              const std::vector<std::pair<std::string, std::string>>& entries) {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const auto& [name, content] : entries) {
-        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        ASSERT_NE(source, nullptr);
-        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
-}
+using testing::WriteZip;
 
 TEST(RatesFile, ReadsEveryFormAtItsNewestDate) {
     testing::TempDir dir;
@@ -173,6 +162,31 @@ TEST(RatesFile, RefusesAZipEntryThatUnpacksBeyondTheBound) {
     const RatesReadResult r = ReadRatesFile(dir.File("bomb.zip"));
     EXPECT_FALSE(r.rates);
     EXPECT_NE(r.error.find("zu groß"), std::string::npos) << r.error;
+}
+
+// libzip is opened when a zip is read; a system without it, or with a
+// library that lacks a function, gets a reason naming what is missing
+// instead of a crash.
+TEST(ZipLibrary, OpensLibzipOrNamesWhatIsMissing) {
+    const ZipLibraryLoad& system = SystemZipLibrary();
+    EXPECT_EQ(system.error, "");
+    EXPECT_NE(system.functions.open_from_source, nullptr);
+    EXPECT_NE(system.functions.fclose, nullptr);
+
+    const struct {
+        const char* file;
+        std::string reason;
+    } kMissing[] = {
+        {"libfalbrix-kein-zip.so.1", "libfalbrix-kein-zip.so.1 kann nicht geladen werden ("},
+        {"libc.so.6", "libc.so.6 enthält die Funktion zip_error_init nicht"},
+    };
+    for (const auto& missing : kMissing) {
+        SCOPED_TRACE(missing.file);
+        const ZipLibraryLoad load = OpenZipLibrary(missing.file);
+        EXPECT_EQ(load.error.rfind(missing.reason, 0), 0u) << load.error;
+        EXPECT_EQ(load.functions.error_init, nullptr);
+        EXPECT_EQ(load.functions.fclose, nullptr);
+    }
 }
 
 }  // namespace
