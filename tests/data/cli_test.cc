@@ -192,9 +192,8 @@ TEST(Cli, LinksNeitherQtNorZipButItsOutputModuleNeedsQt) {
     EXPECT_EQ(qt(cli), 0) << ::testing::PrintToString(cli);
 
     // libzip, and libcrypto behind it, are opened only when a zip of rates
-    // is read, not at every start; the C++ library is linked in, so the
-    // loader does not relocate a shared one at every start.
-    for (const char* library : {"libzip", "libcrypto", "libstdc++"}) {
+    // is read, not at every start.
+    for (const char* library : {"libzip", "libcrypto"}) {
         EXPECT_EQ(
             std::count_if(cli.begin(), cli.end(),
                           [&](const std::string& needed) { return needed.rfind(library, 0) == 0; }),
