@@ -230,6 +230,14 @@ double MemoryFigure(const std::string& field) {
     return 0;
 }
 
+// The address sanitizer's shadow and redzones add about a quarter to every
+// block; a whole image of the file beside the records would still be twice.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kLoadMemoryBound = 1.6;
+#else
+constexpr double kLoadMemoryBound = 1.3;
+#endif
+
 // Opening the largest file takes fresh memory for its records and a small
 // read buffer, not for a whole image of the file beside them. Measured in a
 // child of its own, with the peak of resident memory reset before the load.
@@ -247,7 +255,7 @@ TEST(Load, TheLargestFileTakesMemoryForItsRecordsOnly) {
         EXPECT_EQ(loaded.transactions.Count(), kMaxListItems);
         // The records themselves are nearly the whole file.
         EXPECT_GT(added, 0.9 * fileSize);
-        EXPECT_LT(added, 1.3 * fileSize) << "file " << fileSize << " bytes";
+        EXPECT_LT(added, kLoadMemoryBound * fileSize) << "file " << fileSize << " bytes";
         return true;
     });
     EXPECT_EQ(child, 0) << "the load in the child failed";
