@@ -114,7 +114,7 @@ TEST(HomeTable, EveryCommandValuesWithTheTableInThePortfoliosCurrency) {
     }
 }
 
-// The figures of the sample: the US share of a Euro portfolio in a
+// The figures of the Euro sample: the US share of a Euro portfolio in a
 // folder without a table is valued at the Euro rate, not at 1.6135 DM.
 TEST(HomeTable, AEuroPortfolioWithoutATableIsValuedInEuro) {
     TempDir dir;
