@@ -284,7 +284,7 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
             }
             if (!(price > 0))
                 refused = RowOutcome::kPriceNotPositive;
-            else if (price < kReal48Min || price > kReal48Max || RoundToReal48(price) == 0)
+            else if (!Real48HoldsPositive(price))
                 refused = RowOutcome::kPriceOutOfRange;
             if (refused) break;
             candidate.prices.emplace_back(index, price);

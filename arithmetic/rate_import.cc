@@ -30,7 +30,7 @@ RateImportResult ApplyEuroRates(CurrencyTable& table, const EuroRates& rates,
     std::string outOfRange;
     // A quotient no stored real holds would become 0 or the largest rate.
     auto set = [&](int row, double rate, std::vector<RateImportSummary::Row>& list) {
-        if (!(rate >= kReal48Min && rate <= kReal48Max) || RoundToReal48(rate) == 0) {
+        if (!Real48HoldsPositive(rate)) {
             if (outOfRange.empty()) outOfRange = table.Code(row);
             return;
         }

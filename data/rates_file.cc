@@ -42,7 +42,7 @@ std::optional<double> ReadRate(std::string_view s, bool& inRange) {
     }
     if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
     if (!std::isfinite(value) || value <= 0) return std::nullopt;
-    if (value < kReal48Min || value > kReal48Max || RoundToReal48(value) == 0) {
+    if (!Real48HoldsPositive(value)) {
         inRange = false;
         return std::nullopt;
     }

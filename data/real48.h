@@ -51,4 +51,10 @@ double RoundToReal48(double value);
 inline constexpr double kReal48Max = 0x1.fffffffffep+126;
 inline constexpr double kReal48Min = 0x1p-128;
 
+// Whether a positive number read from a file can be stored as it is: within
+// the range above and not rounded to 0 (NaN never).
+inline bool Real48HoldsPositive(double value) {
+    return value >= kReal48Min && value <= kReal48Max && RoundToReal48(value) != 0;
+}
+
 }  // namespace falbrix
