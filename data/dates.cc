@@ -45,6 +45,52 @@ std::string TodayText() {
     return DateTextOf(today.day, today.month, today.year);
 }
 
+// Howard Hinnant's days_from_civil and civil_from_days, proleptic Gregorian.
+int DayNumber(int year, int month, int day) {
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+CalendarDate DateOfDay(int dayNumber) {
+    const int z = dayNumber + 719468;
+    const int era = (z >= 0 ? z : z - 146096) / 146097;
+    const int doe = z - era * 146097;
+    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int mp = (5 * doy + 2) / 153;
+    const int day = doy - (153 * mp + 2) / 5 + 1;
+    const int month = mp < 10 ? mp + 3 : mp - 9;
+    return {day, month, yoe + era * 400 + (month <= 2 ? 1 : 0)};
+}
+
+std::optional<int> DayOfDateText(std::string_view date) {
+    if (date.size() < 8 || date[2] != '.' || date[5] != '.') return std::nullopt;
+    for (std::size_t i : {0, 1, 3, 4, 6, 7})
+        if (!IsDigit(date[i])) return std::nullopt;
+    const DateParts parts = ParseDateText(date.substr(0, 8));
+    if (parts.month < 1 || parts.month > 12 || parts.day < 1) return std::nullopt;
+    const int year = ExpandYear(parts.year);
+    const int day = DayNumber(year, parts.month, parts.day);
+    // 31.04. and 29.02. of a common year come back as another date.
+    const CalendarDate back = DateOfDay(day);
+    if (back.day != parts.day || back.month != parts.month) return std::nullopt;
+    return day;
+}
+
+std::string DateTextOfDay(int dayNumber) {
+    const CalendarDate d = DateOfDay(dayNumber);
+    return DateTextOf(d.day, d.month, d.year);
+}
+
+int TodayDayNumber() {
+    const CalendarDate today = CurrentClock().Today();
+    return DayNumber(today.year, today.month, today.day);
+}
+
 DateParts ParseDateText(std::string_view date) {
     return {PartValue(date, 0), PartValue(date, 3), PartValue(date, 6)};
 }

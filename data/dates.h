@@ -1,8 +1,11 @@
 // Dates as eight-character texts TT.MM.JJ and the 30/360 holding periods.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "data/clock.h"
 
 namespace falbrix {
 
@@ -37,6 +40,18 @@ DateParts ParseDateText(std::string_view date);
 int HoldingDays(std::string_view from, std::string_view to);
 // Whole years and months from `from` to `to`.
 HoldingPeriod HoldingMonths(std::string_view from, std::string_view to);
+
+// Calendar days as integers, 0 on 01.01.1970, so that the difference of two
+// is the number of days between them (the price archive and the returns).
+int DayNumber(int year, int month, int day);  // year with four digits
+CalendarDate DateOfDay(int dayNumber);
+// A TT.MM.JJ text (years by ExpandYear) as its day; nullopt for "00.00.00"
+// and for anything that is no calendar date.
+std::optional<int> DayOfDateText(std::string_view date);
+// The day as TT.MM.JJ.
+std::string DateTextOfDay(int dayNumber);
+// Today from the program clock.
+int TodayDayNumber();
 
 // The shape a date field accepts: "##.##.##" or the empty text.
 bool IsDateShape(std::string_view text);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "data/clock.h"
 #include "data/dates.h"
 #include "data/position.h"
@@ -103,6 +105,41 @@ TEST(Dates, DateShape) {
     EXPECT_TRUE(FitsDatePicture("12."));
     EXPECT_FALSE(FitsDatePicture("123"));
     EXPECT_FALSE(FitsDatePicture("1."));
+}
+
+TEST(Dates, DayNumbersCountCalendarDays) {
+    struct Case {
+        const char* text;
+        std::optional<int> day;
+    };
+    const Case cases[] = {
+        {"01.01.70", 0},
+        {"02.01.70", 1},
+        {"01.03.80", 3712},
+        {"31.12.99", 10956},
+        {"01.01.00", 10957},
+        {"29.02.00", 11016},
+        {"16.12.26", 20803},
+        {"31.12.79", 40176},
+        {"29.02.27", std::nullopt},
+        {"31.04.26", std::nullopt},
+        {"00.00.00", std::nullopt},
+        {"1.1.2026", std::nullopt},
+        {"aa.bb.cc", std::nullopt},
+        {"15.13.26", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DayOfDateText(c.text), c.day);
+        if (c.day) EXPECT_EQ(DateTextOfDay(*c.day), c.text);
+    }
+    // A leap day and the turn of the century both ways.
+    EXPECT_EQ(DayNumber(2024, 3, 1) - DayNumber(2024, 2, 28), 2);
+    EXPECT_EQ(DayNumber(2100, 3, 1) - DayNumber(2100, 2, 28), 1);
+    const CalendarDate d = DateOfDay(DayNumber(1999, 1, 4));
+    EXPECT_EQ(d.year, 1999);
+    EXPECT_EQ(d.month, 1);
+    EXPECT_EQ(d.day, 4);
 }
 
 }  // namespace
