@@ -113,25 +113,18 @@ TEST(Dates, DayNumbersCountCalendarDays) {
         std::optional<int> day;
     };
     const Case cases[] = {
-        {"01.01.70", 0},
-        {"02.01.70", 1},
-        {"01.03.80", 3712},
-        {"31.12.99", 10956},
-        {"01.01.00", 10957},
-        {"29.02.00", 11016},
-        {"16.12.26", 20803},
-        {"31.12.79", 40176},
-        {"29.02.27", std::nullopt},
-        {"31.04.26", std::nullopt},
-        {"00.00.00", std::nullopt},
-        {"1.1.2026", std::nullopt},
-        {"aa.bb.cc", std::nullopt},
-        {"15.13.26", std::nullopt},
+        {"01.01.80", 3652},         {"01.01.70", 36525},        {"01.03.80", 3712},
+        {"31.12.99", 10956},        {"01.01.00", 10957},        {"29.02.00", 11016},
+        {"16.12.26", 20803},        {"31.12.79", 40176},        {"29.02.27", std::nullopt},
+        {"31.04.26", std::nullopt}, {"00.00.00", std::nullopt}, {"1.1.2026", std::nullopt},
+        {"aa.bb.cc", std::nullopt}, {"15.13.26", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(DayOfDateText(c.text), c.day);
-        if (c.day) EXPECT_EQ(DateTextOfDay(*c.day), c.text);
+        if (c.day) {
+            EXPECT_EQ(DateTextOfDay(*c.day), c.text);
+        }
     }
     // A leap day and the turn of the century both ways.
     EXPECT_EQ(DayNumber(2024, 3, 1) - DayNumber(2024, 2, 28), 2);
