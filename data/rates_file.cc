@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "data/file_io.h"
@@ -20,8 +21,22 @@ namespace falbrix {
 namespace {
 
 RatesReadResult Refuse(std::string message) {
-    return {std::nullopt, std::move(message)};
+    return {std::nullopt, std::move(message), {}};
 }
+
+// Collects every date's rates beside the newest.
+struct HistoryCollector {
+    EuroRateHistory history;
+    std::map<std::string, int, std::less<>> index;
+    void Add(const std::string& date, std::string_view code, double perEuro) {
+        auto found = index.find(code);
+        if (found == index.end()) {
+            found = index.emplace(std::string(code), static_cast<int>(history.codes.size())).first;
+            history.codes.emplace_back(code);
+        }
+        history.entries.push_back({date, found->second, perEuro});
+    }
+};
 
 bool IsIsoCode(std::string_view s) {
     return s.size() == 3 &&
@@ -93,6 +108,7 @@ struct CsvState {
     std::vector<std::string> header;
     std::vector<std::string> row;
     std::optional<EuroRates> newest;
+    HistoryCollector all;
     std::string error;
     std::size_t line = 0;
 };
@@ -146,6 +162,7 @@ void OnRowEnd(int, void* data) {
             return;
         }
         rates.perEuro[s.header[i]] = *rate;
+        s.all.Add(rates.date, s.header[i], *rate);
     }
     if (!s.newest || rates.date > s.newest->date) s.newest = std::move(rates);
 }
@@ -154,6 +171,7 @@ void OnRowEnd(int, void* data) {
 struct XmlState {
     std::string date;
     std::optional<EuroRates> newest;
+    HistoryCollector all;
     std::string error;
     XML_Parser parser = nullptr;
 };
@@ -190,13 +208,15 @@ void OnStart(void* data, const char* name, const char** attributes) {
         s.error = line + "ein Kurs ohne Datum, Währungscode oder Zahl.";
         return;
     }
+    const double perEuro = value.value_or(0.0);
     if (!s.newest || s.date > s.newest->date) s.newest = EuroRates{s.date, {}};
-    if (s.date == s.newest->date) s.newest->perEuro[currency] = *value;
+    if (s.date == s.newest->date) s.newest->perEuro[currency] = perEuro;
+    s.all.Add(s.date, currency, perEuro);
 }
 
-RatesReadResult Finish(std::optional<EuroRates> newest) {
+RatesReadResult Finish(std::optional<EuroRates> newest, HistoryCollector& all) {
     if (!newest || newest->perEuro.empty()) return Refuse("Die Datei enthält keinen Kurs.");
-    return {std::move(newest), {}};
+    return {std::move(newest), {}, std::move(all.history)};
 }
 
 bool HasSuffix(std::string_view name, std::string_view suffix) {
@@ -277,7 +297,7 @@ RatesReadResult ParseRatesCsv(std::string_view text) {
             "Die CSV-Datei ist fehlerhaft (ein Anführungszeichen ist nicht geschlossen).");
     if (!state.error.empty()) return Refuse(std::move(state.error));
     if (state.header.empty()) return Refuse("Die Datei ist leer.");
-    return Finish(std::move(state.newest));
+    return Finish(std::move(state.newest), state.all);
 }
 
 RatesReadResult ParseRatesXml(std::string_view text) {
@@ -297,7 +317,7 @@ RatesReadResult ParseRatesXml(std::string_view text) {
     XML_ParserFree(parser);
     if (!ok) return Refuse(std::move(failure));
     if (!state.error.empty()) return Refuse(std::move(state.error));
-    return Finish(std::move(state.newest));
+    return Finish(std::move(state.newest), state.all);
 }
 
 RatesReadResult ParseRatesImage(std::span<const std::uint8_t> bytes) {

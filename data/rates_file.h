@@ -1,7 +1,8 @@
 // The euro foreign exchange reference rates as the European Central Bank
 // publishes them: the daily CSV, the history CSV (newest row first, "N/A"
-// where a rate is missing), either inside its .zip, or the daily XML. All
-// give units of a currency per 1 EUR; only the newest date is kept.
+// where a rate is missing), either inside its .zip, or the daily or
+// history XML. All give units of a currency per 1 EUR. The newest date is
+// what the currency table takes; every date goes into the price archive.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace falbrix {
 
@@ -23,10 +25,23 @@ struct EuroRates {
     std::map<std::string, double> perEuro;  // ISO code -> units per 1 EUR
 };
 
+// Every rate of every date of a file, compactly: a long history has some
+// 7000 dates of 30 and more currencies.
+struct EuroRateHistory {
+    std::vector<std::string> codes;  // ISO codes, indexed by Entry::code
+    struct Entry {
+        std::string date;  // "2026-12-16"
+        int code = 0;
+        double perEuro = 0;
+    };
+    std::vector<Entry> entries;  // in the file's order
+};
+
 // The rates, or a message in German for the user and no rates.
 struct RatesReadResult {
-    std::optional<EuroRates> rates;
+    std::optional<EuroRates> rates;  // of the newest date
     std::string error;
+    EuroRateHistory history;  // every date, when rates were read
 };
 
 // Tells the form by its content (a zip, XML, else CSV).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,53 @@ TEST(RatesFile, HistoryKeepsOnlyTheNewestRowAndSkipsMissingRates) {
     ASSERT_TRUE(cr.rates) << cr.error;
     EXPECT_EQ(cr.rates->date, "2026-12-16");
     EXPECT_DOUBLE_EQ(cr.rates->perEuro.at("USD"), 1.0523);
+}
+
+// The archive takes every date; the table the newest.
+TEST(RatesFile, KeepsEveryDateOfAHistory) {
+    const std::string historyXml =
+        "<?xml version=\"1.0\"?><Envelope><Cube>"
+        "<Cube time='2026-12-16'><Cube currency='USD' rate='1.0523'/></Cube>"
+        "<Cube time='2026-12-15'><Cube currency='USD' rate='1.04'/>"
+        "<Cube currency='CHF' rate='0.94'/></Cube></Cube></Envelope>";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> expected;  // date code rate, in the file's order
+    };
+    const Case cases[] = {
+        {"history CSV",
+         kHistoryCsv,
+         {"2026-12-16 USD 1.0523", "2026-12-16 JPY 161.54", "2026-12-16 GBP 0.8312",
+          "2026-12-16 CHF 0.9412", "2026-12-15 USD 1.04", "2026-12-15 JPY 160",
+          "2026-12-15 GBP 0.83", "2026-12-15 CHF 0.94", "1999-01-04 USD 1.1789",
+          "1999-01-04 JPY 133.73", "1999-01-04 CYP 0.58231", "1999-01-04 GBP 0.7111",
+          "1999-01-04 CHF 1.6168"}},
+        {"history XML",
+         historyXml,
+         {"2026-12-16 USD 1.0523", "2026-12-15 USD 1.04", "2026-12-15 CHF 0.94"}},
+        {"daily XML",
+         kDailyXml,
+         {"2026-12-16 USD 1.0523", "2026-12-16 JPY 161.54", "2026-12-16 CHF 0.9412"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::span<const std::uint8_t> bytes(
+            reinterpret_cast<const std::uint8_t*>(c.text.data()), c.text.size());
+        const RatesReadResult r = ParseRatesImage(bytes);
+        ASSERT_TRUE(r.rates) << r.error;
+        EXPECT_EQ(r.rates->date, "2026-12-16");
+        std::vector<std::string> seen;
+        for (const EuroRateHistory::Entry& e : r.history.entries) {
+            std::ostringstream line;
+            line << e.date << " " << r.history.codes.at(static_cast<std::size_t>(e.code)) << " "
+                 << e.perEuro;
+            seen.push_back(line.str());
+        }
+        EXPECT_EQ(seen, c.expected);
+    }
+    // A refused file hands out no history either.
+    EXPECT_TRUE(ParseRatesCsv("Date,USD\n2026-12-16,abc\n").history.entries.empty());
 }
 
 TEST(RatesFile, RefusesBadFilesWithAMessage) {
