@@ -19,11 +19,20 @@ void Wipe(Bytes& bytes) {
 }
 
 // The plain image exists only in memory, and is wiped once sealed.
+// With an archive, the body carries it behind the portfolio (version 3).
 bool WriteSealed(const std::string& path, const FileVersion& version,
-                 const PortfolioFileContent& content, const SessionKey& key) {
+                 const PortfolioFileContent& content, const SessionKey& key,
+                 std::span<const std::uint8_t> ownArchive) {
     std::vector<std::uint8_t> plain = EncodePortfolioFile(version, content);
+    SealParameters parameters = key.parameters();
+    if (!ownArchive.empty()) {
+        std::vector<std::uint8_t> body = SealedBody(plain, ownArchive);
+        Wipe(plain);
+        plain = std::move(body);
+        parameters.formatVersion = kSealedFormatVersion3;
+    }
     FileBytes sealed;
-    const bool sealedOk = SealImage(plain, key.key(), key.parameters(), sealed);
+    const bool sealedOk = SealImage(plain, key.key(), parameters, sealed);
     Wipe(plain);
     return sealedOk && WriteFileAtomically(path, sealed);
 }
@@ -41,15 +50,17 @@ bool WritePlain(const std::string& path, const FileVersion& version,
 }
 
 bool WriteAsStored(const std::string& path, const FileVersion& version,
-                   const PortfolioFileContent& content, const SessionKey* key) {
-    return key ? WriteSealed(path, version, content, *key) : WritePlain(path, version, content);
+                   const PortfolioFileContent& content, const SessionKey* key,
+                   std::span<const std::uint8_t> ownArchive) {
+    return key ? WriteSealed(path, version, content, *key, ownArchive)
+               : WritePlain(path, version, content);
 }
 
 }  // namespace
 
 SaveResult SavePortfolio(const PortfolioFileContent& content, const CurrencyTable& currencies,
                          const FileVersion& version, const std::string& target,
-                         const SessionKey* key) {
+                         const SessionKey* key, std::span<const std::uint8_t> ownArchive) {
     SaveResult result;
     const bool sealed = IsProtected(content.portfolio.header);
     // A protected portfolio is never written in the clear, not even the scratch file.
@@ -58,20 +69,21 @@ SaveResult SavePortfolio(const PortfolioFileContent& content, const CurrencyTabl
 
     const std::filesystem::path scratch =
         std::filesystem::path(target).parent_path() / kScratchFileName;
-    result.scratchWritten = WriteAsStored(scratch.string(), version, content, how);
+    result.scratchWritten = WriteAsStored(scratch.string(), version, content, how, ownArchive);
 
     // The snapshot goes into the copy only. Reading the scratch file back,
     // as a restore, is not needed: memory was never touched.
     PortfolioFileContent copy = content;
     PrepareSave(copy.portfolio, currencies);
-    result.targetWritten = WriteAsStored(target, version, copy, how);
+    result.targetWritten = WriteAsStored(target, version, copy, how, ownArchive);
     return result;
 }
 
 bool WriteStoredPortfolio(const std::string& path, const FileVersion& version,
-                          const PortfolioFileContent& content, const SessionKey* key) {
+                          const PortfolioFileContent& content, const SessionKey* key,
+                          std::span<const std::uint8_t> ownArchive) {
     if (!IsProtected(content.portfolio.header)) return WritePlain(path, version, content);
-    return key && !key->empty() && WriteSealed(path, version, content, *key);
+    return key && !key->empty() && WriteSealed(path, version, content, *key, ownArchive);
 }
 
 namespace {
@@ -98,6 +110,7 @@ OpenResult Admit(ReadStatus status, const OpenRequest& request, PortfolioFileCon
             return result;
         }
     }
+    if (request.ownArchive && !opened) request.ownArchive->clear();
     if (request.keepKey) {
         if (opened) {
             request.keepKey->Take(*openedWith, std::move(*opened));
@@ -159,10 +172,22 @@ OpenResult OpenSealed(std::span<const std::uint8_t> image, const OpenRequest& re
                 ReadStatus::Error(ReadStatus::Code::kDamaged, "the sealed file is damaged");
             return result;
     }
+    const auto parts = SplitSealedBody(plain, parameters->formatVersion);
+    if (!parts) {
+        Wipe(plain);
+        result.status = ReadStatus::Error(ReadStatus::Code::kDamaged, "the sealed file is damaged");
+        return result;
+    }
     PortfolioFileContent fresh;
-    ReadStatus status = DecodePortfolioFile(plain, request.dataVersion, fresh);
+    ReadStatus status = DecodePortfolioFile(parts->portfolio, request.dataVersion, fresh);
+    std::vector<std::uint8_t> archive(parts->archive.begin(), parts->archive.end());
     Wipe(plain);
-    return Admit(std::move(status), request, fresh, loaded, &key, &*parameters);
+    OpenResult admitted = Admit(std::move(status), request, fresh, loaded, &key, &*parameters);
+    if (admitted.ok() && request.ownArchive)
+        *request.ownArchive = std::move(archive);
+    else
+        Wipe(archive);
+    return admitted;
 }
 
 // A plain file, from an image in memory or decoded as the file is read.

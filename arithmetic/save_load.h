@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "arithmetic/sealed_file.h"
 #include "data/currency_table.h"
@@ -31,15 +32,20 @@ struct SaveResult {
 // nothing is written. Any other portfolio is written in the plain form,
 // byte for byte as always except for its code: a plain file holds none
 // (the "no code" text), since its code would open every sealed copy.
+//
+// `ownArchive`, the image of a sealed portfolio's own price archive, goes
+// into both sealed files (format version 3); a plain file carries none.
 SaveResult SavePortfolio(const PortfolioFileContent& content, const CurrencyTable& currencies,
                          const FileVersion& version, const std::string& target,
-                         const SessionKey* key = nullptr);
+                         const SessionKey* key = nullptr,
+                         std::span<const std::uint8_t> ownArchive = {});
 
 // Writes `content`, without scratch file or snapshot, in the form a save
 // gives it: sealed with `key` when it is protected, plain (and without its
 // code) otherwise. False when nothing was written.
 bool WriteStoredPortfolio(const std::string& path, const FileVersion& version,
-                          const PortfolioFileContent& content, const SessionKey* key);
+                          const PortfolioFileContent& content, const SessionKey* key,
+                          std::span<const std::uint8_t> ownArchive = {});
 
 // Where the code of a protected portfolio comes from when it is opened:
 // the PASSW dialog of the window, a code file of the command-line tool.
@@ -69,6 +75,9 @@ struct OpenRequest {
     // false: a plain protected file is read without its code, as the
     // command-line tool always has (it is in the clear on disk anyway).
     bool checkPlainCode = true;
+    // Receives the image of the price archive a sealed file carries; emptied
+    // when the file carries none. Left alone when the file did not open.
+    std::vector<std::uint8_t>* ownArchive = nullptr;
 };
 
 enum class OpenOutcome {

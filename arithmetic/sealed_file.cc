@@ -57,6 +57,13 @@ void Write16(std::uint8_t* p, std::uint16_t v) {
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
+bool KnownVersion(std::uint16_t version) {
+    return version == kSealedFormatVersion1 || version == kSealedFormatVersion ||
+           version == kSealedFormatVersion3;
+}
+
+constexpr std::array<std::uint8_t, 4> kArchiveMark = {'F', 'B', 'X', 'A'};
+
 std::size_t HeaderSizeOf(std::uint16_t version) {
     return version == kSealedFormatVersion1 ? kSealedHeaderSize1 : kSealedHeaderSize;
 }
@@ -98,10 +105,10 @@ std::optional<SealParameters> ReadSealParameters(std::span<const std::uint8_t> i
     if (!IsSealedImage(image) || image.size() < kSealedHeaderSize1) return std::nullopt;
     const std::uint8_t* h = image.data();
     const std::uint16_t version = Read16(h + kVersionAt);
-    if (version != kSealedFormatVersion && version != kSealedFormatVersion1) return std::nullopt;
+    if (!KnownVersion(version)) return std::nullopt;
     const std::size_t headerSize = HeaderSizeOf(version);
     if (image.size() < headerSize) return std::nullopt;
-    if (version == kSealedFormatVersion) {
+    if (version != kSealedFormatVersion1) {
         const auto sum = SealedHeaderChecksum(image.first<kSealedHeaderSize1>());
         if (sodium_memcmp(sum.data(), h + kChecksumAt, kSealChecksumBytes) != 0)
             return std::nullopt;
@@ -110,8 +117,9 @@ std::optional<SealParameters> ReadSealParameters(std::span<const std::uint8_t> i
     SealParameters p;
     p.costs = {Read64(h + kOpsAt), Read64(h + kMemAt)};
     if (!Within(p.costs)) return std::nullopt;
-    if (image.size() < headerSize + kEmptyPortfolioFileSize + kSealTagBytes ||
-        image.size() > headerSize + kMaxPortfolioFileSize + kSealTagBytes)
+    const std::size_t trailer = version == kSealedFormatVersion3 ? kSealedArchiveTrailerBytes : 0;
+    if (image.size() < headerSize + kEmptyPortfolioFileSize + trailer + kSealTagBytes ||
+        image.size() > headerSize + MaxSealedPlainSize(version) + kSealTagBytes)
         return std::nullopt;
     std::copy_n(h + kSaltAt, kSealSaltBytes, p.salt.begin());
     p.formatVersion = version;
@@ -172,8 +180,8 @@ bool SealImage(std::span<const std::uint8_t> plain, const SealKey& key,
                const SealParameters& parameters, FileBytes& sealed) {
     sealed.clear();
     const std::uint16_t version = parameters.formatVersion;
-    if (key.empty() || plain.size() > kMaxPortfolioFileSize || !Within(parameters.costs) ||
-        (version != kSealedFormatVersion && version != kSealedFormatVersion1))
+    if (key.empty() || !KnownVersion(version) || plain.size() > MaxSealedPlainSize(version) ||
+        !Within(parameters.costs))
         return false;
     std::array<std::uint8_t, kSealedHeaderSize> header{};
     std::copy(kSealedMagic.begin(), kSealedMagic.end(), header.begin());
@@ -185,7 +193,7 @@ bool SealImage(std::span<const std::uint8_t> plain, const SealKey& key,
     if (!CurrentRandomSource().Fill({header.data() + kNonceAt, kSealNonceBytes})) return false;
     std::copy_n(key.check(), kSealCheckBytes, header.begin() + kCheckAt);
     const std::size_t headerSize = HeaderSizeOf(version);
-    if (version == kSealedFormatVersion) {
+    if (version != kSealedFormatVersion1) {
         const auto sum =
             SealedHeaderChecksum(std::span<const std::uint8_t>(header).first<kSealedHeaderSize1>());
         std::copy(sum.begin(), sum.end(), header.begin() + kChecksumAt);
@@ -218,6 +226,33 @@ UnsealOutcome UnsealImage(std::span<const std::uint8_t> sealed, const SealKey& k
         return UnsealOutcome::kDamaged;
     plain = std::move(out);
     return UnsealOutcome::kOpened;
+}
+
+std::vector<std::uint8_t> SealedBody(std::span<const std::uint8_t> portfolio,
+                                     std::span<const std::uint8_t> archive) {
+    std::vector<std::uint8_t> body;
+    body.reserve(portfolio.size() + archive.size() + kSealedArchiveTrailerBytes);
+    body.insert(body.end(), portfolio.begin(), portfolio.end());
+    body.insert(body.end(), archive.begin(), archive.end());
+    std::array<std::uint8_t, 8> length{};
+    Write64(length.data(), archive.size());
+    body.insert(body.end(), length.begin(), length.end());
+    body.insert(body.end(), kArchiveMark.begin(), kArchiveMark.end());
+    return body;
+}
+
+std::optional<SealedBodyParts> SplitSealedBody(std::span<const std::uint8_t> plain,
+                                               std::uint16_t version) {
+    if (version != kSealedFormatVersion3) return SealedBodyParts{plain, {}};
+    if (plain.size() < kSealedArchiveTrailerBytes ||
+        !std::equal(kArchiveMark.begin(), kArchiveMark.end(), plain.end() - kArchiveMark.size()))
+        return std::nullopt;
+    const std::uint64_t length = Read64(plain.data() + plain.size() - kSealedArchiveTrailerBytes);
+    const std::size_t before = plain.size() - kSealedArchiveTrailerBytes;
+    if (length > kMaxSealedArchiveBytes || length > before) return std::nullopt;
+    const std::size_t archiveAt = before - static_cast<std::size_t>(length);
+    return SealedBodyParts{plain.first(archiveAt),
+                           plain.subspan(archiveAt, static_cast<std::size_t>(length))};
 }
 
 void ForbidCoreDumps() {

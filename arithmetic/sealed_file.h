@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "data/file_io.h"
 #include "data/portfolio_file.h"
@@ -29,6 +30,10 @@ inline constexpr std::array<std::uint8_t, 16> kSealedMagic = {
 // (without it) still open.
 inline constexpr std::uint16_t kSealedFormatVersion = 2;
 inline constexpr std::uint16_t kSealedFormatVersion1 = 1;
+// Version 3 has the header of version 2 and carries the portfolio's own
+// price archive after the portfolio image (SealedBody); a portfolio without
+// one is still written in version 2.
+inline constexpr std::uint16_t kSealedFormatVersion3 = 3;
 inline constexpr std::size_t kSealSaltBytes = 16;
 inline constexpr std::size_t kSealNonceBytes = 24;
 inline constexpr std::size_t kSealCheckBytes = 16;
@@ -39,13 +44,27 @@ inline constexpr std::size_t kSealTagBytes = 16;
 inline constexpr std::size_t kSealedHeaderSize1 =
     16 + 2 + 2 + 8 + 8 + kSealSaltBytes + kSealNonceBytes + kSealCheckBytes;
 inline constexpr std::size_t kSealedHeaderSize = kSealedHeaderSize1 + kSealChecksumBytes;
+// The archive a version-3 body carries: an SQLite database image of at most
+// this many bytes (a sealed portfolio's twenty years of daily prices take a
+// tenth of it), then its length (8 bytes, little-endian) and "FBXA".
+inline constexpr std::size_t kMaxSealedArchiveBytes = std::size_t{256} << 20;
+inline constexpr std::size_t kSealedArchiveTrailerBytes = 8 + 4;
+// The most plain bytes a sealed file of a version holds.
+constexpr std::size_t MaxSealedPlainSize(std::uint16_t version) {
+    return version == kSealedFormatVersion3
+               ? kMaxPortfolioFileSize + kMaxSealedArchiveBytes + kSealedArchiveTrailerBytes
+               : kMaxPortfolioFileSize;
+}
 // The bounds of a sealed file of any version: the empty portfolio sealed in
 // the shorter header up to the largest plain file the format can describe,
-// sealed in the longer one. Each version's own bounds are checked on reading.
+// sealed in the longer one, with the largest archive. Each version's own
+// bounds are checked on reading (kMaxSealedFileSize2: that of versions 1 and 2).
 inline constexpr std::size_t kMinSealedFileSize =
     kSealedHeaderSize1 + kEmptyPortfolioFileSize + kSealTagBytes;
-inline constexpr std::size_t kMaxSealedFileSize =
+inline constexpr std::size_t kMaxSealedFileSize2 =
     kSealedHeaderSize + kMaxPortfolioFileSize + kSealTagBytes;
+inline constexpr std::size_t kMaxSealedFileSize =
+    kSealedHeaderSize + MaxSealedPlainSize(kSealedFormatVersion3) + kSealTagBytes;
 
 // Argon2id costs: what a save writes, and the bounds a file's values must
 // keep (below, a stolen file would be cheap to guess at; above what any
@@ -118,6 +137,19 @@ bool DeriveSealKey(std::string_view code, const SealParameters& parameters, Seal
 // `sealed` holds nothing else afterwards.
 bool SealImage(std::span<const std::uint8_t> plain, const SealKey& key,
                const SealParameters& parameters, FileBytes& sealed);
+
+// The plain body of a version-3 file: the portfolio image, the archive
+// image, the archive's length and "FBXA".
+std::vector<std::uint8_t> SealedBody(std::span<const std::uint8_t> portfolio,
+                                     std::span<const std::uint8_t> archive);
+struct SealedBodyParts {
+    std::span<const std::uint8_t> portfolio;
+    std::span<const std::uint8_t> archive;  // empty in versions 1 and 2
+};
+// The parts of an opened body of the given version; nullopt when a
+// version-3 trailer is missing or names more bytes than there are.
+std::optional<SealedBodyParts> SplitSealedBody(std::span<const std::uint8_t> plain,
+                                               std::uint16_t version);
 
 enum class UnsealOutcome { kOpened, kDamaged, kWrongKey };
 

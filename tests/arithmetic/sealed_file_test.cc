@@ -317,7 +317,7 @@ TEST(Sealed, TheSizeBoundsTakeTheLargestPortfolio) {
     KeyFor("abc", Fixed(), key);
     std::vector<std::uint8_t> largest(kMaxPortfolioFileSize, 0x5A);
     FileBytes sealed = Sealed(largest, key);
-    EXPECT_EQ(sealed.size(), kMaxSealedFileSize);
+    EXPECT_EQ(sealed.size(), kMaxSealedFileSize2);
     FileBytes plain;
     EXPECT_EQ(UnsealImage(sealed, key, plain), UnsealOutcome::kOpened);
     EXPECT_EQ(plain.size(), largest.size());
@@ -399,6 +399,96 @@ TEST(SealedSave, SavesSealWithTheSessionKeyAndAFreshNonce) {
     GivenCode given("abc");
     PortfolioFileContent loaded;
     EXPECT_TRUE(OpenPortfolio(target, {1, nullptr, &given}, loaded).ok());
+}
+
+// The portfolio's own price archive rides behind the portfolio image in a
+// version-3 body; the archive bytes stay sealed, a portfolio without one is
+// written as before, and a forged trailer is refused as damage.
+TEST(SealedSave, AnOwnArchiveTravelsInsideTheSealedFile) {
+    const testing::TempDir dir;
+    const CurrencyTable table = CurrencyTable::Defaults();
+    CheapKeys cheap;
+    const auto code = Session("abc");
+    const std::string marker = "WKN-515100-im-Archiv";
+    std::vector<std::uint8_t> archive(4000, 0x11);
+    std::copy(marker.begin(), marker.end(), archive.begin() + 100);
+    const std::string target = dir.File("depot.fbq");
+    ASSERT_TRUE(
+        SavePortfolio(Protected(), table, FileVersion{}, target, &code, archive).targetWritten);
+    for (const char* name : {"depot.fbq", kScratchFileName}) {
+        SCOPED_TRACE(name);
+        FileBytes bytes;
+        ASSERT_EQ(ReadWholeFile(dir.File(name), kMaxSealedFileSize, bytes), FileReadError::kNone);
+        EXPECT_EQ(bytes[16], kSealedFormatVersion3);
+        EXPECT_FALSE(HoldsATitle(bytes));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find(marker), std::string::npos);
+        GivenCode given("abc");
+        PortfolioFileContent loaded;
+        std::vector<std::uint8_t> opened = {1, 2, 3};
+        OpenRequest request{1, nullptr, &given};
+        request.ownArchive = &opened;
+        ASSERT_TRUE(OpenPortfolioImage(bytes, request, loaded).ok());
+        EXPECT_EQ(opened, archive);
+        EXPECT_EQ(loaded.portfolio.positions.At(0).Title(), "Siemens");
+    }
+    // Without an archive: version 2, and an open empties what it is given.
+    ASSERT_TRUE(SavePortfolio(Protected(), table, FileVersion{}, target, &code).targetWritten);
+    FileBytes plainV2;
+    ReadWholeFile(target, kMaxSealedFileSize, plainV2);
+    EXPECT_EQ(plainV2[16], kSealedFormatVersion);
+    GivenCode given("abc");
+    PortfolioFileContent loaded;
+    std::vector<std::uint8_t> opened = {1, 2, 3};
+    OpenRequest request{1, nullptr, &given};
+    request.ownArchive = &opened;
+    ASSERT_TRUE(OpenPortfolio(target, request, loaded).ok());
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST(Sealed, AVersionThreeBodyIsSplitOnlyWhenItsTrailerHolds) {
+    const std::vector<std::uint8_t> portfolio = Plain();
+    const std::vector<std::uint8_t> archive = {7, 8, 9};
+    const std::vector<std::uint8_t> body = SealedBody(portfolio, archive);
+    ASSERT_EQ(body.size(), portfolio.size() + archive.size() + kSealedArchiveTrailerBytes);
+    const auto parts = SplitSealedBody(body, kSealedFormatVersion3);
+    ASSERT_TRUE(parts);
+    EXPECT_TRUE(std::equal(parts->portfolio.begin(), parts->portfolio.end(), portfolio.begin(),
+                           portfolio.end()));
+    EXPECT_TRUE(
+        std::equal(parts->archive.begin(), parts->archive.end(), archive.begin(), archive.end()));
+    // Versions 1 and 2 hold the portfolio alone.
+    EXPECT_EQ(SplitSealedBody(body, kSealedFormatVersion)->portfolio.size(), body.size());
+
+    struct Case {
+        const char* change;
+        std::function<void(std::vector<std::uint8_t>&)> apply;
+    };
+    const Case cases[] = {
+        {"mark", [](std::vector<std::uint8_t>& b) { b.back() ^= 1; }},
+        {"length beyond the body",
+         [](std::vector<std::uint8_t>& b) { b[b.size() - 12 + 5] = 0x7F; }},
+        {"cut to the trailer",
+         [](std::vector<std::uint8_t>& b) { b.erase(b.begin(), b.end() - 11); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        std::vector<std::uint8_t> changed = body;
+        c.apply(changed);
+        EXPECT_FALSE(SplitSealedBody(changed, kSealedFormatVersion3));
+    }
+    // A sealed body with a broken trailer opens as damaged, its tag intact.
+    SealKey key;
+    KeyFor("abc", Fixed(), key);
+    SealParameters v3 = Fixed();
+    v3.formatVersion = kSealedFormatVersion3;
+    std::vector<std::uint8_t> broken = body;
+    broken.back() ^= 1;
+    const FileBytes sealed = Sealed(broken, key, v3);
+    GivenCode given("abc");
+    CheapKeys cheap;
+    PortfolioFileContent loaded;
+    EXPECT_EQ(OpenPortfolioImage(sealed, {1, nullptr, &given}, loaded).outcome,
+              OpenOutcome::kUnreadable);
 }
 
 // Written in the clear, a portfolio holds no code: neither the hashed nor
