@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -227,7 +228,12 @@ TEST(QtHostPrinting, SaveAsPdfAsksOnceAndReplacesOnlyAFinishedDocument) {
         ModalAnswerer answerer([&](QWidget* modal) {
             if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
                 filters = dialog->nameFilters();
-                dialog->selectFile("Bericht.pdf");
+                // Typed into the name field as the user does: selectFile can be
+                // undone by the dialog's own selection of its proposal, which
+                // it makes again when Qt's thread has read the folder.
+                auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                ASSERT_NE(name, nullptr);
+                name->setText("Bericht.pdf");
                 static_cast<QDialog*>(dialog)->accept();
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 // The question is answered Ja, the failure message OK.
