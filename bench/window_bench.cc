@@ -35,7 +35,7 @@ class PaintCounter : public QObject {
 // The program's main window on the Qt host, shown once for all benchmarks.
 class Program {
   public:
-    Program() : state_{StartupData(ConfigDirectory()), 0, {}}, window_(host_, state_) {
+    Program() : state_{StartupData(ConfigDirectory()), 0, {}, {}}, window_(host_, state_) {
         host_.Open(window_);
         auto* list =
             qobject_cast<QAbstractItemView*>(host_.ControlWidget(window_, shell::id::kList));

@@ -46,6 +46,7 @@ enum Statement {
     kNewestPrice,
     kPrices,
     kPriceCount,
+    kPricedSecurities,
     kPutRate,
     kRates,
     kRateCurrencies,
@@ -62,6 +63,7 @@ enum Statement {
     kWknOfIsin,
     kIdentifiers,
     kIsins,
+    kAllIdentifiers,
     kSources,
     kAddSource,
     kReplaceSource,
@@ -85,6 +87,7 @@ constexpr const char* kSql[kStatementCount] = {
     "SELECT day, price, currency, source FROM price WHERE security = ?1 AND day BETWEEN ?2 AND ?3"
     " ORDER BY day",
     "SELECT count(*) FROM price",
+    "SELECT wkn FROM security WHERE id IN (SELECT DISTINCT security FROM price) ORDER BY wkn",
     "INSERT OR REPLACE INTO rate(currency, day, per_euro) VALUES (?1, ?2, ?3)",
     "SELECT day, per_euro FROM rate WHERE currency = ?1 AND day BETWEEN ?2 AND ?3 ORDER BY day",
     "SELECT code FROM currency WHERE id IN (SELECT DISTINCT currency FROM rate) ORDER BY code",
@@ -103,6 +106,8 @@ constexpr const char* kSql[kStatementCount] = {
     "SELECT wkn FROM security WHERE isin = ?1",
     "SELECT isin, symbol FROM security WHERE wkn = ?1",
     "SELECT isin, wkn FROM security WHERE isin IS NOT NULL",
+    "SELECT wkn, isin, symbol FROM security WHERE isin IS NOT NULL OR symbol IS NOT NULL"
+    " ORDER BY wkn",
     "SELECT id, name, template, active FROM source ORDER BY id",
     "INSERT INTO source(name, template, active) VALUES (?1, ?2, ?3)",
     "UPDATE source SET name = ?2, template = ?3, active = ?4 WHERE id = ?1",
@@ -578,6 +583,16 @@ std::int64_t PriceArchive::PriceCount() {
     return count.Int(0);
 }
 
+std::vector<std::string> PriceArchive::PricedSecurities() {
+    std::vector<std::string> wkns;
+    Use rows(Statement(kPricedSecurities));
+    if (!rows) return wkns;
+    int rc;
+    while ((rc = rows.Step()) == SQLITE_ROW) wkns.push_back(rows.Text(0));
+    if (rc != SQLITE_DONE) Fail("cannot read");
+    return wkns;
+}
+
 bool PriceArchive::PutRate(std::string_view iso, int day, double perEuro) {
     const auto currency = CurrencyId(iso, true);
     if (!currency) return false;
@@ -728,6 +743,17 @@ std::map<std::string, std::string> PriceArchive::IsinAssignments() {
     while ((rc = rows.Step()) == SQLITE_ROW) isins[rows.Text(0)] = rows.Text(1);
     if (rc != SQLITE_DONE) Fail("cannot read");
     return isins;
+}
+
+std::vector<SecurityIdentifiers> PriceArchive::Identifiers() {
+    std::vector<SecurityIdentifiers> all;
+    Use rows(Statement(kAllIdentifiers));
+    if (!rows) return all;
+    int rc;
+    while ((rc = rows.Step()) == SQLITE_ROW)
+        all.push_back({rows.Text(0), rows.Text(1), rows.Text(2)});
+    if (rc != SQLITE_DONE) Fail("cannot read");
+    return all;
 }
 
 std::vector<PriceSourceEntry> PriceArchive::Sources() {

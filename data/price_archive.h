@@ -142,6 +142,8 @@ class PriceArchive {
         const std::function<void(const std::string& wkn, const ArchivedPrice&)>& visit);
     // How many prices the archive holds.
     std::int64_t PriceCount();
+    // The WKNs of every security with a price.
+    std::vector<std::string> PricedSecurities();
 
     // --- exchange rates, in units per EUR
     bool PutRate(std::string_view iso, int day, double perEuro);
@@ -167,6 +169,8 @@ class PriceArchive {
     SecurityIdentifiers IdentifiersOf(std::string_view wkn);
     // Every ISIN -> WKN the archive knows.
     std::map<std::string, std::string> IsinAssignments();
+    // Every security with an ISIN or a symbol.
+    std::vector<SecurityIdentifiers> Identifiers();
 
     // --- internet sources and settings
     std::vector<PriceSourceEntry> Sources();

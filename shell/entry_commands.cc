@@ -1,6 +1,8 @@
 // The commands of the main window that change the portfolio through an
 // entry dialog.
+#include "arithmetic/euro.h"
 #include "data/currency_table.h"
+#include "data/dates.h"
 #include "dialogs/buy_dialog.h"
 #include "dialogs/capital_dialog.h"
 #include "dialogs/currency_rate_dialog.h"
@@ -43,14 +45,23 @@ void MainWindow::EditPosition() {
 
 void MainWindow::NewPrices() {
     PositionList& positions = state_.data.content.portfolio.positions;
+    const PortfolioHeader& header = state_.data.content.portfolio.header;
     Position buffer;
+    std::vector<TypedPrice> typed;
     // The dialogs change each record where it stands, so First and Next
     // meet every position once, twins of equal kind and title included.
     for (bool more = positions.First(buffer); more; more = positions.Next(buffer)) {
         dialogs::PriceUpdateDialog dialog(host(), this, state_.data.content.portfolio);
-        host().RunModal(dialog);
+        const int result = host().RunModal(dialog);
         if (dialog.Cancelled()) break;
+        if (result != platform::kIdOk) continue;
+        const Position& priced = positions.At(positions.Current());
+        typed.push_back({NormalCode(priced.SecurityNo()), priced.CurrentPrice(),
+                         PriceCurrencyOf(priced, state_.data.currencies, header)});
     }
+    // A typed price is a fact of the market: archived now, not at the save.
+    if (PriceArchive* archive = History().ForPortfolio(header))
+        ArchiveTypedPrices(*archive, typed, TodayDayNumber());
 }
 
 void MainWindow::ChangeTargetPrice() {
@@ -59,8 +70,19 @@ void MainWindow::ChangeTargetPrice() {
 }
 
 void MainWindow::IncomeAndExpenses() {
+    const PositionList& positions = state_.data.content.portfolio.positions;
+    const Position before = positions.At(positions.Current());
     dialogs::IncomeExpenseDialog dialog(host(), this, state_.data, state_.selectedCurrency);
-    host().RunModal(dialog);
+    if (host().RunModal(dialog) != platform::kIdOk) return;
+    // The file keeps the sums; the day of the booking goes into the archive
+    // at the next save.
+    const Position& after = positions.At(positions.Current());
+    const std::string wkn = NormalCode(after.SecurityNo());
+    const int today = TodayDayNumber();
+    if (const double income = after.Income() - before.Income(); income != 0)
+        History().AddBooking({wkn, today, BookingKind::kIncome, income});
+    if (const double fee = after.LimitFees() - before.LimitFees(); fee != 0)
+        History().AddBooking({wkn, today, BookingKind::kLimitFee, fee});
 }
 
 void MainWindow::MergePositions() {
@@ -70,8 +92,20 @@ void MainWindow::MergePositions() {
 }
 
 void MainWindow::DeletePosition() {
+    const PortfolioFileContent& content = state_.data.content;
+    const std::string wkn = NormalCode(
+        content.portfolio.positions.At(content.portfolio.positions.Current()).SecurityNo());
     dialogs::DeletePositionDialog dialog(host(), this, state_.data.content.portfolio);
-    host().RunModal(dialog);
+    if (host().RunModal(dialog) != platform::kIdOk) return;
+    // A deletion takes the purchase back as if it never was; so go the
+    // dated bookings of its security once no record of it is left.
+    const auto holds = [&](const PositionList& list) {
+        for (int i = 0; i < list.Count(); ++i)
+            if (NormalCode(list.At(i).SecurityNo()) == wkn) return true;
+        return false;
+    };
+    if (!holds(content.portfolio.positions) && !holds(content.transactions))
+        History().ForgetBookings(wkn);
 }
 
 void MainWindow::Capital() {
@@ -115,14 +149,21 @@ void MainWindow::SaveCurrencies() {
 
 void MainWindow::UpdateRates() {
     CurrencyTable& currencies = state_.data.currencies;
+    std::vector<int> typed;
     for (int row = 1; row < kCurrencyRows; ++row) {
         dialogs::CurrencyRateDialog dialog(host(), this, currencies, row);
-        host().RunModal(dialog);
+        const int result = host().RunModal(dialog);
         if (dialog.Cancelled()) break;
+        if (result == platform::kIdOk) typed.push_back(row);
     }
     // Whatever the dialogs did: the rates must not be lost at the next start.
     if (!SaveCurrencyTable(state_.data.config.CurrencyFile(), currencies))
         Message("Die Währungstabelle konnte nicht gespeichert werden.", "Datei-Fehler", Icon::Stop);
+    // The rates the user confirmed are today's in the archive, which says
+    // nothing of what a portfolio holds.
+    if (PriceArchive* archive = History().FolderForWriting())
+        ArchiveTypedRates(*archive, currencies, typed, IsoCodeOf(currencies.Code(0)),
+                          TodayDayNumber());
 }
 
 }  // namespace falbrix::shell

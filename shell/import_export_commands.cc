@@ -78,8 +78,13 @@ void MainWindow::ImportRates() {
         return;
     }
     SaveCurrencies();
-    Message(WithoutFinalLineEnd(FormatRateImportSummary(*applied.summary, table)), kRatesCaption,
-            Icon::Information);
+    std::string summary = WithoutFinalLineEnd(FormatRateImportSummary(*applied.summary, table));
+    // Every date of the file, for the values of the past; the table took the newest.
+    std::string reason;
+    PriceArchive* archive = History().FolderForWriting(&reason);
+    if (!archive || !ArchiveRateHistory(*archive, read.history, &reason))
+        summary += "\n" + ArchiveUnwritableText(reason);
+    Message(summary, kRatesCaption, Icon::Information);
 }
 
 void MainWindow::Export() {

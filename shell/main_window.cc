@@ -219,6 +219,12 @@ bool MainWindow::DespiteOtherWindow(const std::string& path, const char* verb, F
 void MainWindow::ResetPortfolio() {
     state_.data.content = PortfolioFileContent{};
     state_.key.Clear();
+    History().StartPortfolio({});
+}
+
+PortfolioHistory& MainWindow::History() {
+    state_.history.SetFolderArchive(ArchivePathBeside(state_.data.config.CurrencyFile()));
+    return state_.history;
 }
 
 void MainWindow::Load() {
@@ -263,8 +269,10 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
     // loading must be prepared with its figures already in Euro.
     PortfolioFileContent fresh;
     SessionKey key;
-    const OpenResult opened =
-        OpenPortfolio(path, {state_.data.settings.DataVersion, nullptr, &asked, &key}, fresh);
+    std::vector<std::uint8_t> ownArchive;
+    OpenRequest request{state_.data.settings.DataVersion, nullptr, &asked, &key};
+    request.ownArchive = &ownArchive;
+    const OpenResult opened = OpenPortfolio(path, request, fresh);
     switch (opened.outcome) {
         case OpenOutcome::kOpened:
             break;
@@ -294,6 +302,8 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
     PrepareLoadedPortfolio(fresh.portfolio, state_.data.currencies);
     state_.data.content = std::move(fresh);
     state_.key = std::move(key);
+    History().StartPortfolio(std::filesystem::absolute(path).lexically_normal().string(),
+                             std::move(ownArchive));
     if (!lock_.Holds(path)) lock_ = std::move(lock);  // none when opened anyway
     fileName_ = path;
     modified_ = converted;  // the file still holds the old currency
@@ -340,14 +350,24 @@ void MainWindow::Save() {
     FileLock probe;
     if (!DespiteOtherWindow(target.string(), "speichern", probe)) return;
     probe.Release();  // the window's own lock is taken on the file the save leaves
-    if (!SavePortfolio(state_.data.content, state_.data.currencies, state_.data.fileVersion,
-                       target.string(), &state_.key)
-             .targetWritten) {
+    const PortfolioHeader& header = state_.data.content.portfolio.header;
+    // A sealed portfolio's history goes into its file; a plain one's into
+    // the folder's archive once the file is written.
+    std::vector<std::uint8_t> ownArchive;
+    if (IsProtected(header)) ownArchive = History().SealedArchiveImage(header);
+    const bool written =
+        SavePortfolio(state_.data.content, state_.data.currencies, state_.data.fileVersion,
+                      target.string(), &state_.key, ownArchive)
+            .targetWritten;
+    std::fill(ownArchive.begin(), ownArchive.end(), std::uint8_t{0});
+    if (!written) {
         Message("Achtung, die Datei " + target.string() +
                     " konnte nicht geschrieben werden !!! Die Daten wurden nicht gespeichert.",
                 "Datei-Fehler", Icon::Stop);
         return;
     }
+    // A booking the archive cannot take stays undated; the file has it.
+    History().AfterSave(header, std::filesystem::absolute(target).lexically_normal().string());
     // The save replaced the file, and the lock stayed on the old one.
     if (lock_.Acquire(target.string()) != FileLock::Result::kLocked) lock_.Release();
     fileName_ = target.string();

@@ -122,6 +122,8 @@ class MainWindow : public platform::Window {
 
     // Replaces the portfolio with a new empty one.
     void ResetPortfolio();
+    // The portfolio's history, its folder archive beside the currency file in use.
+    PortfolioHistory& History();
     bool ConfirmDiscard(const char* question);
     // Whether a load or save of path (`verb`: "öffnen", "speichern") goes on
     // when another Falbrix window holds the file: the user is asked. lock

@@ -17,7 +17,7 @@ std::string_view MainTemplateFor(int fontSize) {
 
 int RunProgram(platform::Host& host, const std::vector<std::string>& args,
                const std::filesystem::path& configDirectory) {
-    ProgramState state{StartupData(configDirectory), 0, {}};
+    ProgramState state{StartupData(configDirectory), 0, {}, {}};
     MainWindow main(host, state);
     // The status line shows the full path, as after the load command.
     std::error_code ec;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "arithmetic/portfolio_history.h"
 #include "arithmetic/sealed_file.h"
 #include "data/startup.h"
 #include "platform/host.h"
@@ -19,6 +20,9 @@ struct ProgramState {
     // portfolio is sealed with it at every save. Replaced by a load, a new
     // code or a new portfolio, wiped when the program ends.
     SessionKey key;
+    // The price archives of the portfolio in memory and its bookings that
+    // wait for the next save.
+    PortfolioHistory history;
 };
 
 // The main window's template for a FontSize; unknown sizes get the small one.

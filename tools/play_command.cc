@@ -44,7 +44,7 @@ int RunPlay(const CliOptions& o) {
 
     // The program's start: the configuration files of this directory, the
     // currency table of --currencies when it is given.
-    shell::ProgramState state{StartupData(), 0, {}};
+    shell::ProgramState state{StartupData(), 0, {}, {}};
     if (o.currencies) {
         state.data.config.currencyFile = std::filesystem::absolute(*o.currencies);
         if (!LoadCurrencyTable(*o.currencies, state.data.currencies).objectRead)

@@ -76,7 +76,7 @@ TEST_F(ShellTest, RefusedLoadsKeepThePortfolioAndItsName) {
         host.ExpectOpenFile("Datei öffnen", good);
         host.ExpectOpenFile("Datei öffnen", c.chosen);
         host.ExpectMessage(c.message);
-        shell::ProgramState state{StartupData(dir_.Path()), 0, {}};
+        shell::ProgramState state{StartupData(dir_.Path()), 0, {}, {}};
         shell::MainWindow main(host, state);
         host.RunMainWindow(main);
         host.Verify();

@@ -205,7 +205,7 @@ TEST_F(ShellTest, APdfReplacesAFileOnlyAfterTheQuestion) {
         platform::ScriptedHost host([](const std::string& f) { ADD_FAILURE() << f; });
         host.ExpectDialog("DISPLAYK").Menu(305);
         c.arrange(host);
-        shell::ProgramState state{StartupData(dir_.Path()), 0, {}};
+        shell::ProgramState state{StartupData(dir_.Path()), 0, {}, {}};
         shell::MainWindow main(host, state);
         main.SetStartFile(path);
         host.RunMainWindow(main);
@@ -258,7 +258,7 @@ TEST_F(ShellTest, CancelledAndFailedPrints) {
         if (c.failure)
             host.ExpectMessage(
                 Stop("'" + title + "' not printed. " + c.failure + ".", "Print Error"));
-        shell::ProgramState state{StartupData(dir_.Path()), 0, {}};
+        shell::ProgramState state{StartupData(dir_.Path()), 0, {}, {}};
         shell::MainWindow main(host, state);
         main.SetStartFile(path);
         host.RunMainWindow(main);

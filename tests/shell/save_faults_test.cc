@@ -79,7 +79,7 @@ platform::MessageSpec NotWritten(const std::string& target) {
 void SaveInWindow(const std::string& configDir, const std::string& loaded,
                   const std::string& target, bool fails) {
     platform::ScriptedHost host([](const std::string& failure) { ADD_FAILURE() << failure; });
-    shell::ProgramState state{StartupData(configDir), 0, {}};
+    shell::ProgramState state{StartupData(configDir), 0, {}, {}};
     PortfolioFileContent before;
     host.ExpectDialog("DISPLAYK")
         .Check([&](platform::Window&) { before = state.data.content; })

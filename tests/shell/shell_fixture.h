@@ -100,7 +100,7 @@ class ShellTest : public ::testing::Test {
     }
     void Run(std::vector<std::string> args = {}) {
         state_ = std::make_unique<shell::ProgramState>(
-            shell::ProgramState{StartupData(dir_.Path()), 0, {}});
+            shell::ProgramState{StartupData(dir_.Path()), 0, {}, {}});
         window_ = std::make_unique<shell::MainWindow>(host_, *state_);
         if (!args.empty()) window_->SetStartFile(args.front());
         host_.RunMainWindow(*window_);

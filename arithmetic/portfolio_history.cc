@@ -1,0 +1,324 @@
+#include "arithmetic/portfolio_history.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "arithmetic/access_code.h"
+#include "arithmetic/euro.h"
+#include "data/dates.h"
+
+namespace falbrix {
+
+namespace {
+
+void SetError(std::string* error, const std::string& text) {
+    if (error) *error = text;
+}
+
+// "2026-12-16" as its day number.
+std::optional<int> DayOfIsoDate(const std::string& date) {
+    if (date.size() != 10) return std::nullopt;
+    const int year = std::atoi(date.substr(0, 4).c_str());
+    const int month = std::atoi(date.substr(5, 2).c_str());
+    const int day = std::atoi(date.substr(8, 2).c_str());
+    if (year < 1000 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+    return DayNumber(year, month, day);
+}
+
+// A transaction that rolls back unless committed.
+class Writing {
+  public:
+    explicit Writing(PriceArchive& archive) : archive_(archive), open_(archive.Begin()) {}
+    ~Writing() {
+        if (open_) archive_.Rollback();
+    }
+    bool Open() const { return open_; }
+    bool Commit() {
+        const bool ok = open_ && archive_.Commit();
+        open_ = false;
+        return ok;
+    }
+
+  private:
+    PriceArchive& archive_;
+    bool open_;
+};
+
+bool Done(PriceArchive& archive, bool ok, std::string* error) {
+    if (!ok) SetError(error, archive.LastError());
+    return ok;
+}
+
+}  // namespace
+
+std::string ArchiveUnreadableText(const std::string& reason) {
+    return "Das Kursarchiv kann nicht gelesen werden: " + reason;
+}
+
+std::string ArchiveUnwritableText(const std::string& reason) {
+    return "Das Kursarchiv kann nicht geschrieben werden: " + reason;
+}
+
+std::string HomeIsoOf(const PortfolioHeader& header, const CurrencyTable& table) {
+    const std::string trade = header.TradeCurrency();
+    const std::string code = trade.empty() ? table.Code(0) : trade;
+    const std::string iso = IsoCodeOf(code);
+    return iso.empty() ? NormalCode(code) : iso;
+}
+
+std::string PriceCurrencyOf(const Position& position, const CurrencyTable& table,
+                            const PortfolioHeader& header) {
+    if (position.IsBondKind()) return "%";
+    const int row = CurrencyTable::ValidRow(position.CurrencyIndex());
+    if (row == 0) return HomeIsoOf(header, table);
+    return IsoCodeOf(table.Code(row));
+}
+
+void PortfolioHistory::SetFolderArchive(std::string path) {
+    if (path == folderPath_) return;
+    folderPath_ = std::move(path);
+    folder_.reset();
+}
+
+PriceArchive* PortfolioHistory::OpenFolder(bool create, std::string* error) {
+    if (folderPath_.empty()) {
+        SetError(error, "no folder for the archive");
+        return nullptr;
+    }
+    if (folder_ && (!create || !folder_->ReadOnly())) return folder_.get();
+    std::string reason;
+    std::error_code ec;
+    if (!create && !std::filesystem::exists(folderPath_, ec)) {
+        SetError(error, "die Datei " + folderPath_ + " gibt es noch nicht");
+        return nullptr;
+    }
+    folder_ = create ? PriceArchive::OpenOrCreate(folderPath_, reason)
+                     : PriceArchive::Open(folderPath_, reason);
+    if (!folder_) SetError(error, reason);
+    if (folder_ && create && folder_->ReadOnly()) {
+        SetError(error, folderPath_ + " may only be read");
+        return nullptr;
+    }
+    return folder_.get();
+}
+
+PriceArchive* PortfolioHistory::Folder(std::string* error) {
+    return OpenFolder(false, error);
+}
+
+PriceArchive* PortfolioHistory::FolderForWriting(std::string* error) {
+    return OpenFolder(true, error);
+}
+
+void PortfolioHistory::StartPortfolio(std::string path, std::vector<std::uint8_t> ownImage) {
+    portfolioPath_ = std::move(path);
+    pending_.clear();
+    forgotten_.clear();
+    own_.reset();
+    if (!ownImage.empty()) {
+        std::string reason;
+        // A damaged archive inside an authenticated file cannot come from a
+        // writer of ours; the portfolio opens without its history.
+        own_ = PriceArchive::FromImage(ownImage, reason);
+    }
+    std::fill(ownImage.begin(), ownImage.end(), std::uint8_t{0});
+}
+
+PriceArchive* PortfolioHistory::ForPortfolio(const PortfolioHeader& header, std::string* error) {
+    if (!IsProtected(header)) return FolderForWriting(error);
+    if (!own_) {
+        std::string reason;
+        own_ = PriceArchive::InMemory(reason);
+        if (!own_) SetError(error, reason);
+    }
+    return own_.get();
+}
+
+void PortfolioHistory::AddBooking(ArchivedBooking booking) {
+    pending_.push_back(std::move(booking));
+}
+
+void PortfolioHistory::ForgetBookings(const std::string& wkn) {
+    // Bookings made since the last save go with them.
+    std::erase_if(pending_, [&](const ArchivedBooking& b) { return b.wkn == wkn; });
+    if (std::find(forgotten_.begin(), forgotten_.end(), wkn) == forgotten_.end())
+        forgotten_.push_back(wkn);
+}
+
+std::vector<std::uint8_t> PortfolioHistory::SealedArchiveImage(const PortfolioHeader& header) {
+    if (!pending_.empty() || !forgotten_.empty()) {
+        PriceArchive* own = ForPortfolio(header);
+        if (own) {
+            Writing writing(*own);
+            bool ok = writing.Open();
+            for (const std::string& wkn : forgotten_) ok = ok && own->ForgetBookings("", wkn);
+            for (const ArchivedBooking& b : pending_) ok = ok && own->PutBooking("", b);
+            // In the archive in memory they reach the next sealed file that
+            // is written, this one or a later one.
+            if (ok && writing.Commit()) {
+                pending_.clear();
+                forgotten_.clear();
+            }
+        }
+    }
+    if (!own_) return {};
+    std::optional<std::vector<std::uint8_t>> image = own_->Image();
+    return image ? std::move(*image) : std::vector<std::uint8_t>{};
+}
+
+bool PortfolioHistory::AfterSave(const PortfolioHeader& header, const std::string& savedPath,
+                                 std::string* error) {
+    if (IsProtected(header)) {
+        portfolioPath_ = savedPath;
+        return true;
+    }
+    const bool renamed = !portfolioPath_.empty() && portfolioPath_ != savedPath;
+    if (pending_.empty() && forgotten_.empty() && !own_ && !renamed) {
+        portfolioPath_ = savedPath;
+        return true;
+    }
+    PriceArchive* folder = FolderForWriting(error);
+    if (!folder) return false;
+    Writing writing(*folder);
+    bool ok = writing.Open();
+    if (ok && renamed) ok = folder->CopyBookings(portfolioPath_, savedPath);
+    for (const std::string& wkn : forgotten_) ok = ok && folder->ForgetBookings(savedPath, wkn);
+    if (own_) {
+        // Saved in the clear after being sealed: what its own archive held
+        // would be lost with it.
+        for (const std::string& wkn : own_->PricedSecurities()) {
+            for (const ArchivedPrice& p : own_->Prices(wkn))
+                ok = ok && folder->PutPrice(wkn, p.day, p.price, p.currency, p.source);
+        }
+        for (const SecurityIdentifiers& ids : own_->Identifiers()) {
+            if (!ids.isin.empty()) ok = ok && folder->AssignIsin(ids.wkn, ids.isin);
+            if (!ids.symbol.empty()) ok = ok && folder->AssignSymbol(ids.wkn, ids.symbol);
+        }
+        for (const ArchivedBooking& b : own_->Bookings(""))
+            ok = ok && folder->PutBooking(savedPath, b);
+    }
+    for (const ArchivedBooking& b : pending_) ok = ok && folder->PutBooking(savedPath, b);
+    if (!(ok && writing.Commit())) return Done(*folder, false, error);
+    pending_.clear();
+    forgotten_.clear();
+    own_.reset();
+    portfolioPath_ = savedPath;
+    return true;
+}
+
+std::vector<ArchivedBooking> PortfolioHistory::Bookings() {
+    std::vector<ArchivedBooking> bookings;
+    if (own_) bookings = own_->Bookings("");
+    if (!portfolioPath_.empty())
+        if (PriceArchive* folder = Folder()) {
+            std::vector<ArchivedBooking> more = folder->Bookings(portfolioPath_);
+            bookings.insert(bookings.end(), more.begin(), more.end());
+        }
+    std::erase_if(bookings, [&](const ArchivedBooking& b) {
+        return std::find(forgotten_.begin(), forgotten_.end(), b.wkn) != forgotten_.end();
+    });
+    bookings.insert(bookings.end(), pending_.begin(), pending_.end());
+    std::stable_sort(
+        bookings.begin(), bookings.end(),
+        [](const ArchivedBooking& a, const ArchivedBooking& b) { return a.day < b.day; });
+    return bookings;
+}
+
+std::vector<ArchivedPrice> PortfolioHistory::Prices(const std::string& wkn) {
+    std::vector<ArchivedPrice> prices;
+    if (PriceArchive* folder = Folder()) prices = folder->Prices(wkn);
+    if (!own_) return prices;
+    std::vector<ArchivedPrice> own = own_->Prices(wkn);
+    std::vector<ArchivedPrice> merged;
+    merged.reserve(prices.size() + own.size());
+    auto a = prices.begin();
+    auto b = own.begin();
+    while (a != prices.end() || b != own.end()) {
+        if (b == own.end() || (a != prices.end() && a->day < b->day)) {
+            merged.push_back(*a++);
+        } else {
+            if (a != prices.end() && a->day == b->day) ++a;
+            merged.push_back(*b++);
+        }
+    }
+    return merged;
+}
+
+std::optional<std::string> PortfolioHistory::WknOfIsin(const std::string& isin) {
+    if (own_)
+        if (auto wkn = own_->WknOfIsin(isin)) return wkn;
+    if (PriceArchive* folder = Folder()) return folder->WknOfIsin(isin);
+    return std::nullopt;
+}
+
+std::map<std::string, std::string> PortfolioHistory::IsinAssignments() {
+    std::map<std::string, std::string> isins;
+    if (PriceArchive* folder = Folder()) isins = folder->IsinAssignments();
+    if (own_)
+        for (const auto& [isin, wkn] : own_->IsinAssignments()) isins[isin] = wkn;
+    return isins;
+}
+
+bool ArchiveRateHistory(PriceArchive& archive, const EuroRateHistory& history, std::string* error) {
+    Writing writing(archive);
+    bool ok = writing.Open();
+    for (const EuroRateHistory::Entry& e : history.entries) {
+        if (!ok) break;
+        const std::optional<int> day = DayOfIsoDate(e.date);
+        if (!day) continue;
+        ok = archive.PutRate(history.codes.at(static_cast<std::size_t>(e.code)), *day, e.perEuro);
+    }
+    return Done(archive, ok && writing.Commit(), error);
+}
+
+bool ArchiveTypedRates(PriceArchive& archive, const CurrencyTable& table,
+                       const std::vector<int>& rows, const std::string& homeIso, int day,
+                       std::string* error) {
+    std::optional<double> homePerEuro;
+    if (homeIso == kEuroCode)
+        homePerEuro = 1.0;
+    else if (const auto fixed = UnitsPerEuro(homeIso))
+        homePerEuro = fixed;
+    else {
+        // A home without a fixed rate (SFR): its Euro row, if the walk took
+        // one, else the archive's newest rate.
+        for (int row : rows)
+            if (row > 0 && row < kCurrencyRows && IsoCodeOf(table.Code(row)) == kEuroCode &&
+                table.Rate(row) > 0)
+                homePerEuro = table.Rate(row);
+        if (!homePerEuro) {
+            const std::vector<ArchivedRate> home =
+                archive.Rates(homeIso, PriceArchive::kFirstDay, day);
+            if (!home.empty()) homePerEuro = home.back().perEuro;
+        }
+    }
+    if (!homePerEuro) return true;  // nothing to say of this home currency
+    Writing writing(archive);
+    bool ok = writing.Open();
+    if (ok && homeIso != kEuroCode && !UnitsPerEuro(homeIso))
+        ok = archive.PutRate(homeIso, day, *homePerEuro);
+    for (int row : rows) {
+        if (!ok) break;
+        if (row <= 0 || row >= kCurrencyRows) continue;
+        const std::string iso = IsoCodeOf(table.Code(row));
+        const double rate = table.Rate(row);
+        if (iso.empty() || iso == homeIso || iso == kEuroCode || UnitsPerEuro(iso) || !(rate > 0))
+            continue;
+        ok = archive.PutRate(iso, day, *homePerEuro / rate);
+    }
+    return Done(archive, ok && writing.Commit(), error);
+}
+
+bool ArchiveTypedPrices(PriceArchive& archive, const std::vector<TypedPrice>& prices, int day,
+                        std::string* error) {
+    if (prices.empty()) return true;
+    Writing writing(archive);
+    bool ok = writing.Open();
+    for (const TypedPrice& p : prices) {
+        if (!ok) break;
+        ok = archive.PutPrice(p.wkn, day, p.price, p.currency, PriceSource::kTyped);
+    }
+    return Done(archive, ok && writing.Commit(), error);
+}
+
+}  // namespace falbrix
