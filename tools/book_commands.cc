@@ -92,14 +92,12 @@ int YearEnd(PortfolioFileContent& content, const CurrencyTable& currencies, cons
 enum class Book { kList, kBalance, kSums, kTransactionsBalance, kYearEnd };
 
 int RunBook(Book command, const CliOptions& options) {
-    const auto view = options.own.find("--view");
-    if (command == Book::kList && view == options.own.end())
-        return CliFail("list needs --view 0|1|2|3");
-    if (command != Book::kList && view != options.own.end())
-        return CliFail("--view belongs to list");
+    const std::optional<std::string> view = options.Own("--view");
+    if (command == Book::kList && !view) return CliFail("list needs --view 0|1|2|3");
+    if (command != Book::kList && view) return CliFail("--view belongs to list");
     int viewMode = 0;
     if (command == Book::kList) {
-        const std::string& v = view->second;
+        const std::string& v = *view;
         if (v.size() != 1 || v[0] < '0' || v[0] >= '0' + kViewCount)
             return CliFail("--view takes 0, 1, 2 or 3");
         viewMode = v[0] - '0';

@@ -198,16 +198,19 @@ std::string CodeRequired(const std::string& file) {
 }
 
 std::optional<std::string> OpenForCli(const CliOptions& options, const CurrencyTable* currencies,
-                                      PortfolioFileContent& content, SessionKey* keep) {
+                                      PortfolioFileContent& content, SessionKey* keep,
+                                      std::vector<std::uint8_t>* ownArchive) {
     CliCodeSource source(options.codeFile, options.file);
-    return OpenForCli(options.file, source, currencies, content, keep);
+    return OpenForCli(options.file, source, currencies, content, keep, ownArchive);
 }
 
 std::optional<std::string> OpenForCli(const std::string& path, CliCodeSource& source,
                                       const CurrencyTable* currencies,
-                                      PortfolioFileContent& content, SessionKey* keep) {
-    const OpenResult opened =
-        OpenPortfolio(path, {FileVersion{}.version, currencies, &source, keep, false}, content);
+                                      PortfolioFileContent& content, SessionKey* keep,
+                                      std::vector<std::uint8_t>* ownArchive) {
+    OpenRequest request{FileVersion{}.version, currencies, &source, keep, false};
+    request.ownArchive = ownArchive;
+    const OpenResult opened = OpenPortfolio(path, request, content);
     const char* wrong = ": Der eingegebene Code war falsch !!! Das Depot wurde nicht geladen.";
     switch (opened.outcome) {
         case OpenOutcome::kOpened:

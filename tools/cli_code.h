@@ -46,10 +46,13 @@ std::string CodeRequired(const std::string& file);
 // given, a protected portfolio is to be saved again: its key is kept
 // there, its code asked and checked also for a plain file. An error
 // message, or nullopt.
+// `ownArchive` receives the image of the price archive a sealed file carries.
 std::optional<std::string> OpenForCli(const std::string& path, CliCodeSource& source,
                                       const CurrencyTable* currencies,
-                                      PortfolioFileContent& content, SessionKey* keep = nullptr);
+                                      PortfolioFileContent& content, SessionKey* keep = nullptr,
+                                      std::vector<std::uint8_t>* ownArchive = nullptr);
 std::optional<std::string> OpenForCli(const CliOptions& options, const CurrencyTable* currencies,
-                                      PortfolioFileContent& content, SessionKey* keep = nullptr);
+                                      PortfolioFileContent& content, SessionKey* keep = nullptr,
+                                      std::vector<std::uint8_t>* ownArchive = nullptr);
 
 }  // namespace falbrix

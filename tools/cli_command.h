@@ -21,6 +21,8 @@ struct CliArguments {
     // FILE alone and nothing else, not even the shared options; any other
     // arguments show the usage.
     bool fileOnly = false;
+    // Options without a value ("--series").
+    std::vector<std::string> flags = {};
 };
 
 struct CliCommand {

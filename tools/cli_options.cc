@@ -57,10 +57,15 @@ int CliFail(const std::string& message) {
 
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                                           const std::vector<std::string>& own, std::string& error,
-                                          std::size_t operands, const char* missing) {
+                                          std::size_t operands, const char* missing,
+                                          const std::vector<std::string>& flags) {
     CliOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (std::find(flags.begin(), flags.end(), a) != flags.end()) {
+            o.flags.insert(a);
+            continue;
+        }
         const bool isOwn = std::find(own.begin(), own.end(), a) != own.end();
         const bool takesValue =
             isOwn || a == "--today" || a == "--currencies" || a == "--code-file";
@@ -69,7 +74,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
             return std::nullopt;
         }
         if (isOwn) {
-            o.own[a] = args[++i];
+            o.own[a].push_back(args[++i]);
         } else if (a == "--today") {
             o.today = args[++i];
         } else if (a == "--currencies") {
@@ -93,17 +98,18 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
 }
 
 std::optional<std::string> LoadForCli(const CliOptions& options, CurrencyTable& currencies,
-                                      PortfolioFileContent& content, SessionKey* keep,
-                                      CliTable use) {
+                                      PortfolioFileContent& content, SessionKey* keep, CliTable use,
+                                      std::vector<std::uint8_t>* ownArchive) {
     if (auto failure = ApplyToday(options)) return failure;
     std::string source;
     if (!LoadCurrencies(options, currencies, source))
         return "cannot read the currency table " + *options.currencies;
-    if (use == CliTable::kAsStored) return OpenForCli(options, &currencies, content, keep);
+    if (use == CliTable::kAsStored)
+        return OpenForCli(options, &currencies, content, keep, ownArchive);
 
     // Prepared only once the table is in the portfolio's currency.
     PortfolioFileContent opened;
-    if (auto failure = OpenForCli(options, nullptr, opened, keep)) return failure;
+    if (auto failure = OpenForCli(options, nullptr, opened, keep, ownArchive)) return failure;
     const std::string tableHome = currencies.Code(0);
     const std::string home = opened.portfolio.header.TradeCurrency();
     switch (MatchTableToHome(currencies, home)) {

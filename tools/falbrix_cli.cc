@@ -94,7 +94,7 @@ int Run(const std::vector<std::string>& args) {
     }
     std::string error;
     const std::optional<CliOptions> options =
-        ParseCliOptions(rest, takes.own, error, takes.operands, takes.missing);
+        ParseCliOptions(rest, takes.own, error, takes.operands, takes.missing, takes.flags);
     if (!options) return CliFail(error);
     return command->run(*options);
 }

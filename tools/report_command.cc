@@ -48,8 +48,8 @@ int WritePdf(const std::string& path, const std::string& title, const ReportLine
 }
 
 int RunReport(const CliOptions& options) {
-    const auto kind = options.own.find("--kind");
-    if (kind == options.own.end() || (kind->second != "depot" && kind->second != "transaktionen"))
+    const std::optional<std::string> kind = options.Own("--kind");
+    if (!kind || (*kind != "depot" && *kind != "transaktionen"))
         return CliFail("report needs --kind depot or --kind transaktionen");
     CurrencyTable currencies;
     PortfolioFileContent content;
@@ -57,23 +57,22 @@ int RunReport(const CliOptions& options) {
 
     // The depot report stores its totals in the header; nothing is saved.
     const auto build = [&](LineSink& header, LineSink& body) {
-        if (kind->second == "depot")
+        if (*kind == "depot")
             PortfolioReport(content.portfolio, currencies, header, body);
         else
             TransactionReport(content.portfolio.header, content.transactions, header, body);
     };
 
-    const auto pdf = options.own.find("--pdf");
-    if (pdf != options.own.end()) {
+    if (const std::optional<std::string> pdf = options.Own("--pdf")) {
         // The print-out reaches any page, so the lines are kept.
         ReportLines header;
         ReportLines body;
         build(header, body);
-        const std::string title = std::string(kind->second == "depot" ? kPortfolioReportHeading
-                                                                      : kTransactionReportHeading) +
-                                  TodayText();
-        const int pages = WritePdf(pdf->second, title, body, header);
-        if (pages == 0) return CliFail("cannot write " + pdf->second);
+        const std::string title =
+            std::string(*kind == "depot" ? kPortfolioReportHeading : kTransactionReportHeading) +
+            TodayText();
+        const int pages = WritePdf(*pdf, title, body, header);
+        if (pages == 0) return CliFail("cannot write " + *pdf);
         std::cout << pages << "\n";
         return 0;
     }
