@@ -6,6 +6,7 @@
 #include "arithmetic/rate_import.h"
 #include "data/rates_file.h"
 #include "data/startup.h"
+#include "tools/cli_archive.h"
 #include "tools/cli_options.h"
 
 namespace falbrix {
@@ -54,6 +55,18 @@ int ImportRates(const CliOptions& options) {
         return CliFail("cannot write the currency file " + currencyFile + "; it is unchanged");
     std::cout << FormatRateImportSummary(*applied.summary, table) << currencyFile
               << " geschrieben\n";
+    // Every date of the file goes into the archive, for the values of the
+    // past; a failure there leaves the table written.
+    PortfolioHistory history;
+    history.SetFolderArchive(CliArchivePath(options));
+    std::string reason;
+    PriceArchive* archive = history.FolderForWriting(&reason);
+    if (!archive || !ArchiveRateHistory(*archive, read.history, &reason)) {
+        std::cerr << ArchiveUnwritableText(reason) << "\n";
+        return 2;
+    }
+    std::cout << read.history.entries.size() << " Kurse im Kursarchiv "
+              << history.FolderArchivePath() << "\n";
     return 0;
 }
 
@@ -61,12 +74,15 @@ int ImportRates(const CliOptions& options) {
 
 const CliCommand kImportRatesCommand{
     "import-rates",
-    "import-rates CSV [--currencies FILE] [--portfolio FILE]\n"
+    "import-rates CSV [--currencies FILE] [--portfolio FILE] [--archive FILE]\n"
     "                                 the newest euro reference rates of an ECB file (daily\n"
-    "                                 or history CSV, its .zip, or the daily XML) into the\n"
-    "                                 currency file, in the home currency of row 0 or of\n"
-    "                                 the trade currency of --portfolio\n",
-    {{"--portfolio"}, 0, "no rates file given"},
+    "                                 or history CSV, its .zip, or the daily or history\n"
+    "                                 XML) into the currency file, in the home currency of\n"
+    "                                 row 0 or of the trade currency of --portfolio; every\n"
+    "                                 date into the price archive (Kursarchiv.db beside the\n"
+    "                                 currency file, or --archive); exit 2 when only the\n"
+    "                                 archive could not be written\n",
+    {{"--portfolio", "--archive"}, 0, "no rates file given"},
     ImportRates};
 
 }  // namespace falbrix

@@ -1,0 +1,185 @@
+// The price archive as the window fills it: typed prices and rates at
+// once, the days of income and limit fees at the save, and a sealed
+// portfolio's history only inside its own file.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "arithmetic/save_load.h"
+#include "data/dates.h"
+#include "data/file_io.h"
+#include "data/price_archive.h"
+#include "shell/access_code.h"
+#include "shell_fixture.h"
+#include "support/cheap_derivation.h"
+
+namespace falbrix::testing {
+namespace {
+
+namespace id = shell::id;
+using platform::Answer;
+using platform::ScriptedHost;
+constexpr int kCode = shell::AccessCodeDialog::kCodeField;
+
+PortfolioFileContent TwoShares(bool sealed) {
+    PortfolioFileContent c;
+    for (const auto& [title, wkn] : {std::pair{"Siemens", "723610"}, std::pair{"BASF", "515100"}}) {
+        Position p = Share(title, 100, 650);
+        p.SetSecurityNo(wkn);
+        c.portfolio.positions.SetAddMode();
+        c.portfolio.positions.Put(p, true);
+    }
+    if (sealed) {
+        c.portfolio.header.SetAccessPrompt(1);
+        c.portfolio.header.SetAccessCodeBytes(LegacyTransform("abc"));
+    }
+    return c;
+}
+
+std::unique_ptr<PriceArchive> OpenArchive(const std::string& path) {
+    std::string error;
+    auto archive = PriceArchive::Open(path, error);
+    EXPECT_TRUE(archive) << error;
+    return archive;
+}
+
+const int kToday = DayNumber(2026, 12, 16);
+
+// The price walk on the first position (BASF sorts first), cancelled at
+// the second; a dividend of 123,45 on BASF.
+void ExpectPriceAndDividend(ScriptedHost& host) {
+    host.ExpectDialog("AKTKURS").Type(2201, "777,77").Press(1);
+    host.ExpectDialog("AKTKURS").Press(2);
+    host.ExpectDialog("FORALL")
+        .Type(2301, "123,45")
+        .Type(2302, "1")
+        .Type(2303, "0")
+        .Type(2311, "0")
+        .Press(1);
+}
+
+TEST_F(ShellTest, TypedPricesAreArchivedAtOnceAndIncomeAtTheSave) {
+    const std::string depot = WriteDepot("depot.fbq", TwoShares(false));
+    const std::string archivePath = dir_.File(kArchiveFileName);
+    ExpectMainWindow()
+        .Menu(203)
+        .Menu(205)
+        .Check([&](platform::Window&) {
+            // The price is there; the dividend waits for the save.
+            auto archive = OpenArchive(archivePath);
+            ASSERT_TRUE(archive);
+            EXPECT_EQ(archive->Prices("515100"),
+                      (std::vector<ArchivedPrice>{
+                          {kToday, RoundToReal48(777.77), "DEM", PriceSource::kTyped}}));
+            EXPECT_TRUE(archive->Prices("723610").empty());
+            EXPECT_TRUE(archive->Bookings(depot).empty());
+        })
+        .Press(21);
+    ExpectPriceAndDividend(host_);
+    host_.ExpectSaveFile("Datei speichern als...", depot);
+    Run({depot});
+    {
+        auto archive = OpenArchive(archivePath);
+        ASSERT_TRUE(archive);
+        const std::vector<ArchivedBooking> bookings = archive->Bookings(depot);
+        ASSERT_EQ(bookings.size(), 1u);
+        EXPECT_EQ(bookings[0].wkn, "515100");
+        EXPECT_EQ(bookings[0].day, kToday);
+        EXPECT_EQ(bookings[0].kind, BookingKind::kIncome);
+        EXPECT_NEAR(bookings[0].amount, 123.45, 1e-9);
+    }
+
+    // A limit fee booked and then discarded with the portfolio leaves no trace.
+    const std::string other = WriteDepot("anderes.fbq", TwoShares(false));
+    ExpectMainWindow().Menu(205).Menu(101);
+    host_.ExpectDialog("FORALL").Press(2322).Type(2301, "12,50").Press(1);
+    host_.ExpectMessage(
+        Question("Wollen Sie trotzdem eine neue Datei laden?", "Die Daten wurden geändert !!!"),
+        Answer::Yes);
+    host_.ExpectOpenFile("Datei öffnen", other);
+    Run({depot});
+    auto archive = OpenArchive(archivePath);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->Bookings(depot).size(), 1u);
+    EXPECT_TRUE(archive->Bookings(other).empty());
+}
+
+// A save under a new name takes the bookings along; a deleted position's
+// bookings go once no record of its security is left.
+TEST_F(ShellTest, BookingsFollowTheFileAndLeaveWithTheLastRecord) {
+    const std::string depot = WriteDepot("depot.fbq", TwoShares(false));
+    const std::string copy = dir_.File("kopie.fbq");
+    ExpectMainWindow().Menu(205).Press(21).Select(id::kList, 0).Menu(302).Press(21);
+    host_.ExpectDialog("FORALL").Press(2322).Type(2301, "12,50").Press(1);
+    host_.ExpectSaveFile("Datei speichern als...", depot);
+    host_.ExpectDialog("AERASE").Press(1);
+    host_.ExpectSaveFile("Datei speichern als...", copy);
+    Run({depot});
+    auto archive = OpenArchive(dir_.File(kArchiveFileName));
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->Bookings(depot),
+              (std::vector<ArchivedBooking>{{"515100", kToday, BookingKind::kLimitFee, 12.5}}));
+    EXPECT_TRUE(archive->Bookings(copy).empty());
+}
+
+// No WKN and no amount of a sealed portfolio reach the folder's archive,
+// its write-ahead log or its index; they travel inside the sealed file.
+TEST_F(ShellTest, ASealedPortfolioKeepsItsHistoryInsideItsFile) {
+    CheapKeys cheap;
+    const std::string depot = dir_.File("geheim.fbq");
+    const SessionKey session = Session("abc");
+    ASSERT_TRUE(WriteStoredPortfolio(depot, FileVersion{}, TwoShares(true), &session));
+    ExpectMainWindow()
+        .Menu(203)
+        .Menu(205)
+        .Press(21)
+        .Menu(309)  // a rate: the folder's archive is written, and open, meanwhile
+        .Check([&](platform::Window&) {
+            const double amounts[] = {RoundToReal48(777.77), 123.45, 777.77};
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                const std::string path = dir_.File(std::string(kArchiveFileName) + suffix);
+                SCOPED_TRACE(path);
+                FileBytes bytes;
+                if (ReadWholeFile(path, std::size_t{1} << 30, bytes) != FileReadError::kNone)
+                    continue;
+                const std::string text(bytes.begin(), bytes.end());
+                for (const char* secret : {"515100", "723610", "123.45", "777.77", "geheim"})
+                    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+                for (const double amount : amounts) {
+                    // SQLite keeps a REAL as its 8 bytes, big-endian.
+                    unsigned char big[8];
+                    std::uint64_t bits;
+                    std::memcpy(&bits, &amount, 8);
+                    for (int i = 0; i < 8; ++i)
+                        big[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+                    EXPECT_EQ(text.find(std::string(reinterpret_cast<char*>(big), 8)),
+                              std::string::npos)
+                        << amount;
+                }
+            }
+            auto archive = OpenArchive(dir_.File(kArchiveFileName));
+            ASSERT_TRUE(archive);
+            EXPECT_EQ(archive->Rates("USD").size(), 1u);
+            EXPECT_TRUE(archive->PricedSecurities().empty());
+        });
+    host_.ExpectDialog("PASSW").Type(kCode, "abc").Press(1);
+    ExpectPriceAndDividend(host_);
+    host_.ExpectSaveFile("Datei speichern als...", depot);
+    host_.ExpectDialog("AKTWKURS").Type(4102, "1,5").Press(1);
+    host_.ExpectDialog("AKTWKURS").Press(2);
+    Run({depot});
+
+    // Opened again, the file brings its history along.
+    ExpectMainWindow();
+    host_.ExpectDialog("PASSW").Type(kCode, "abc").Press(1);
+    Run({depot});
+    PriceArchive* own = state().history.Own();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->Prices("515100").size(), 1u);
+    ASSERT_EQ(own->Bookings("").size(), 1u);
+    EXPECT_NEAR(own->Bookings("")[0].amount, 123.45, 1e-9);
+    EXPECT_EQ(state().history.Prices("515100").at(0).price, RoundToReal48(777.77));
+}
+
+}  // namespace
+}  // namespace falbrix::testing
