@@ -19,7 +19,7 @@ bool Usable(double x) {
     return std::isfinite(x) && x > 0;
 }
 
-// A record of the scope with the dates and amounts its days need.
+// A record of the scope with its days.
 struct Record {
     const Position* position;
     std::string wkn;
@@ -108,8 +108,6 @@ class Market {
         for (const std::string& code : history.currencies)
             priceCurrencies_.push_back(code == "%" ? "%" : IsoCodeOf(code));
     }
-
-    const std::string& HomeIso() const { return homeIso_; }
 
     // The ISO code of a position's currency; empty when its row has none.
     std::string IsoOf(const Position& p) const {
@@ -259,7 +257,7 @@ void AddValues(const Record& r, Market& market, const CurrencyTable& table, int 
     const double tableRate = table.Rate(p.CurrencyIndex());
 
     // Neither prices nor rates from before the purchase: the record's own are newer.
-    const auto priceAfter = [&](const DatedPrice& e, int day) { return e.day < day; };
+    const auto priceAfter = [](const DatedPrice& e, int day) { return e.day < day; };
     std::size_t pi = static_cast<std::size_t>(
         std::lower_bound(prices.begin(), prices.end(), r.bought, priceAfter) - prices.begin());
     double price = p.PurchasePrice();
