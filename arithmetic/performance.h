@@ -102,9 +102,10 @@ double TtwrorPerYearOf(const PerformanceSeries& series);
 // The largest fall of the index from its previous peak (1 before A), as a
 // positive fraction.
 double MaxDrawdownOf(const PerformanceSeries& series);
-// The rate per 365 days at which the flows and the start and end values are
-// worth nothing today; nullopt unless the search of [-0.99, 10] sees exactly
-// one change of sign, and for a single day.
+// The rate per 365 days at which the flows, the start value as paid on A and
+// the end value as received on B, discounted to A, sum to 0; nullopt unless
+// the search of [-0.99, 10] sees exactly one change of sign, and for a
+// single day.
 std::optional<double> IrrOf(const PerformanceSeries& series);
 // The same for flows[k] on day A + k, the start and end values included.
 std::optional<double> IrrOfFlows(std::span<const double> flows);
