@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "arithmetic/access_code.h"
 #include "arithmetic/euro.h"
@@ -257,6 +258,73 @@ std::map<std::string, std::string> PortfolioHistory::IsinAssignments() {
     if (own_)
         for (const auto& [isin, wkn] : own_->IsinAssignments()) isins[isin] = wkn;
     return isins;
+}
+
+std::optional<MarketHistory> MarketHistoryOf(PortfolioHistory& history,
+                                             const PortfolioFileContent& content,
+                                             const CurrencyTable& table,
+                                             const std::optional<std::string>& wkn,
+                                             std::string* error) {
+    std::string reason;
+    PriceArchive* folder = history.Folder(&reason);
+    if (!folder && !history.Own()) {
+        SetError(error, reason);
+        return std::nullopt;
+    }
+    MarketHistory market;
+    std::map<std::string, int, std::less<>> currencyIndex;
+    const auto indexOf = [&](const std::string& code) {
+        if (code.empty()) return -1;
+        const auto [at, added] =
+            currencyIndex.try_emplace(code, static_cast<int>(market.currencies.size()));
+        if (added) market.currencies.push_back(code);
+        return at->second;
+    };
+    std::set<std::string> isos = {HomeIsoOf(content.portfolio.header, table)};
+    std::vector<std::string> wkns;
+    const auto collect = [&](const PositionList& list) {
+        for (const Position& p : list.Items()) {
+            const std::string code = NormalCode(p.SecurityNo());
+            if (wkn && code != NormalCode(*wkn)) continue;
+            wkns.push_back(code);
+            const int row = CurrencyTable::ValidRow(p.CurrencyIndex());
+            if (row != 0)
+                if (std::string iso = IsoCodeOf(table.Code(row)); !iso.empty()) isos.insert(iso);
+        }
+    };
+    collect(content.portfolio.positions);
+    collect(content.transactions);
+    std::sort(wkns.begin(), wkns.end());
+    wkns.erase(std::unique(wkns.begin(), wkns.end()), wkns.end());
+
+    const auto take = [&](const std::string& code, const ArchivedPrice& p) {
+        market.prices[code].push_back({p.day, p.price, indexOf(p.currency)});
+    };
+    if (!history.Own()) {
+        if (!folder->ForEachPrice(wkns, PriceArchive::kFirstDay, PriceArchive::kLastDay, take)) {
+            SetError(error, folder->LastError());
+            return std::nullopt;
+        }
+    } else {
+        for (const std::string& code : wkns)
+            for (const ArchivedPrice& p : history.Prices(code)) take(code, p);
+    }
+    for (const std::string& code : market.currencies)
+        if (code != "%") isos.insert(code);
+    if (folder)
+        for (const std::string& iso : isos) {
+            std::vector<DatedRate>& rates = market.rates[iso];
+            for (const ArchivedRate& r : folder->Rates(iso)) rates.push_back({r.day, r.perEuro});
+            if (rates.empty()) market.rates.erase(iso);
+        }
+    for (const ArchivedBooking& b : history.Bookings()) {
+        if (wkn && b.wkn != NormalCode(*wkn)) continue;
+        market.bookings.push_back({b.wkn, b.day,
+                                   b.kind == BookingKind::kIncome ? DatedBookingKind::kIncome
+                                                                  : DatedBookingKind::kLimitFee,
+                                   b.amount});
+    }
+    return market;
 }
 
 bool ArchiveRateHistory(PriceArchive& archive, const EuroRateHistory& history, std::string* error) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "arithmetic/performance.h"
 #include "data/currency_table.h"
 #include "data/portfolio.h"
 #include "data/price_archive.h"
@@ -104,6 +105,17 @@ class PortfolioHistory {
     std::vector<ArchivedBooking> pending_;
     std::vector<std::string> forgotten_;
 };
+
+// What the returns of `content` need from every archive of the portfolio:
+// the prices of its records' securities (of `wkn` alone when given), the
+// rates of their currencies, of the prices' currencies and of the home
+// currency, and its dated bookings. nullopt when no archive can be read,
+// `error` then saying why.
+std::optional<MarketHistory> MarketHistoryOf(PortfolioHistory& history,
+                                             const PortfolioFileContent& content,
+                                             const CurrencyTable& table,
+                                             const std::optional<std::string>& wkn,
+                                             std::string* error = nullptr);
 
 // Every date of a rate file into the archive, in one transaction.
 bool ArchiveRateHistory(PriceArchive& archive, const EuroRateHistory& history,

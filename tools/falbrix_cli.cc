@@ -17,6 +17,7 @@
 #include "tools/euro_command.h"
 #include "tools/export_command.h"
 #include "tools/file_commands.h"
+#include "tools/history_commands.h"
 #include "tools/play_command.h"
 #include "tools/price_command.h"
 #include "tools/rates_command.h"
@@ -40,6 +41,8 @@ const CliCommand* const kCommands[] = {
     &kEuroCommand,
     &kImportPricesCommand,
     &kImportRatesCommand,
+    &kPerformanceCommand,
+    &kHistoryCommand,
     &kTransactionsCommand,
     &kAnalysisCommand,
     &kReportCommand,
