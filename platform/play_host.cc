@@ -38,6 +38,10 @@ std::string ActionError(const json& action) {
         return IsId(value) ? "" : "\"" + key + "\" takes a control id";
     if (key == "tab" || key == "escape" || key == "show")
         return value == true ? "" : "\"" + key + "\" takes true";
+    if (key == "wait")
+        return value.is_number_integer() && value.get<int>() >= 1
+                   ? ""
+                   : "\"wait\" takes a number of turns from 1";
     return "unknown action \"" + key + "\"";
 }
 
@@ -244,7 +248,15 @@ void PlayHost::DispatchPending(Window& window) {
     // By index: an action may open a dialog, whose entry moves the others.
     const std::size_t depth = running_.size() - 1;
     while (running_[depth].next < running_[depth].actions.size() && !window.Ended()) {
-        const json action = running_[depth].actions[running_[depth].next++];
+        const json action = running_[depth].actions[running_[depth].next];
+        if (OnlyEntry(action).first == "wait") {
+            // Turns of the operation that pass without input.
+            if (++running_[depth].waited < action["wait"].get<int>()) return;
+            running_[depth].waited = 0;
+            ++running_[depth].next;
+            return;
+        }
+        ++running_[depth].next;
         Act(window, action);
         if (OnlyEntry(action).first != "show") return;
     }
@@ -285,6 +297,8 @@ void PlayHost::Act(Window& dialog, const json& action) {
         dialog.UserTab();
     } else if (key == "escape") {
         dialog.UserCancel();
+    } else if (key == "wait") {
+        // Outside a long operation there is nothing to wait for.
     } else {  // show
         Show(dialog);
     }

@@ -17,6 +17,7 @@
 // Actions in a dialog:
 //   {"type": [ID, "text"]} {"press": ID} {"choose": [ID, INDEX]} {"double": ID}
 //   {"tab": true} {"focus": ID} {"escape": true} {"show": true}
+//   {"wait": N}   N turns of a long operation (a progress dialog) without input
 #pragma once
 
 #include <functional>
@@ -127,6 +128,7 @@ class PlayHost : public Host {
         Window* dialog;
         nlohmann::json actions;
         std::size_t next = 0;
+        int waited = 0;  // turns of a "wait" that have passed
     };
     std::vector<Running> running_;
 };

@@ -148,6 +148,11 @@ int QtHost::RunModal(Window& dialog) {
         dialog.Setup();
         if (!dialog.Ended()) {
             frame.View().ShowModelFocus();
+            // Work that belongs after the dialog appears (a progress
+            // dialog's operation) runs from its loop.
+            QTimer::singleShot(0, &frame, [&dialog] {
+                if (!dialog.Ended()) dialog.Shown();
+            });
             frame.exec();
             // The dialog ends with the window; only a quitting application ends it sooner.
             if (!dialog.Ended()) dialog.EndDialog(kIdCancel);

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "contract_template.h"
+#include "platform/progress_dialog.h"
 #include "platform/qt/frames.h"
 #include "platform/qt/picture_button.h"
 #include "platform/qt/qt_host.h"
@@ -83,6 +84,36 @@ TEST_F(QtHostTest, RunModalEndsWithTheIdOfWhatEndedIt) {
         EXPECT_EQ(title, "Vertrag");
         EXPECT_TRUE(hasIcon);
         EXPECT_EQ(host_.Frame(window), nullptr);  // gone with the run
+    }
+}
+
+// The progress dialog's work runs once it is on the screen and stays
+// responsive: "Abbrechen", clicked while the work runs, stops it.
+TEST_F(QtHostTest, AProgressDialogRunsOnScreenAndTakesAbbrechen) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to its end");
+        int ran = 0;
+        bool visible = false;
+        platform::ProgressDialog dialog(host_, nullptr, "Kurse importieren", "Zeilen",
+                                        [&](platform::ProgressDialog& d) {
+                                            for (int i = 1; i <= 200; ++i) {
+                                                ++ran;
+                                                visible = visible || host_.Frame(d)->isVisible();
+                                                QTest::qSleep(2);
+                                                if (!d.Report(i, 200)) return;
+                                            }
+                                        });
+        ModalAnswerer answerer([&](QWidget*) {
+            if (cancel) user::Click(host_.ControlWidget(dialog, platform::ProgressDialog::kCancel));
+        });
+        EXPECT_EQ(host_.RunModal(dialog), cancel ? kIdCancel : kIdOk);
+        EXPECT_TRUE(visible);
+        if (cancel) {
+            EXPECT_LT(ran, 200);
+        } else {
+            EXPECT_EQ(ran, 200);
+        }
+        EXPECT_EQ(answerer.Seen().at(0), "Kurse importieren");
     }
 }
 
