@@ -111,8 +111,7 @@ struct Transfer {
     std::size_t limit = 0;
     std::size_t received = 0;
     bool tooLarge = false;
-    std::optional<bool> keep;  // the body is kept for a 200 only
-    std::string body;
+    std::string body;  // a 200's only
     char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -123,13 +122,12 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* con
         transfer.tooLarge = true;
         return CURL_WRITEFUNC_ERROR;
     }
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    // A refusal's page is of no use: the transfer ends at its first byte.
+    if (status != 200 && !IsRedirect(status)) return CURL_WRITEFUNC_ERROR;
     transfer.received += bytes;
-    if (!transfer.keep) {
-        long status = 0;
-        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
-        transfer.keep = status == 200;
-    }
-    if (*transfer.keep) transfer.body.append(data, bytes);
+    if (status == 200) transfer.body.append(data, bytes);
     return bytes;
 }
 
@@ -358,11 +356,10 @@ void CurlBatch::Ended(CURL* easy, CURLcode code, std::deque<Job>& waiting) {
 
     Job& job = transfer->job;
     const int httpStatus = static_cast<int>(status);
-    // A refusal says more than what became of its body.
+    // A refusal says more than what became of its body, which is not read.
     const bool refused = status != 0 && status != 200 && !IsRedirect(status);
     if (refused) {
-        Finish(job.index, FetchOutcome::kHttpStatus, httpStatus, {},
-               code == CURLE_OK ? std::string() : detail);
+        Finish(job.index, FetchOutcome::kHttpStatus, httpStatus);
     } else if (code != CURLE_OK) {
         Finish(job.index, OutcomeOf(code, transfer->tooLarge), httpStatus, {}, detail);
     } else if (status == 200) {

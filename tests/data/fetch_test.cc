@@ -69,10 +69,13 @@ class ScopedVariable {
     std::optional<std::string> old_;
 };
 
-// Settings that leave the per-host limit out of tests about something else.
+// Settings that leave the per-host limit out of tests about something else;
+// a fault that lets an endless answer through ends in seconds, not in a
+// minute of bytes.
 FetchSettings Unthrottled() {
     FetchSettings settings;
     settings.perHostPerSecond = 1000;
+    settings.answerTimeout = std::chrono::seconds(10);
     return settings;
 }
 
@@ -139,6 +142,8 @@ TEST_F(FetchTest, AnswersAndRefusalsOfOneServer) {
     endlessNotFound.endless = true;
     TestAnswer cookie = TestAnswer::Ok("mit Keks");
     cookie.headers.emplace_back("Set-Cookie", "sitzung=geheim; Path=/");
+    TestAnswer cookieOnTheWay = TestAnswer::Redirect("/kurse.csv");
+    cookieOnTheWay.headers.emplace_back("Set-Cookie", "weg=geheim; Path=/");
     const Case cases[] = {
         {"/kurse.csv", TestAnswer::Ok("WKN;Kurs\n515100;12,34\n"), FetchOutcome::kAnswered, 200,
          "WKN;Kurs\n515100;12,34\n"},
@@ -159,6 +164,8 @@ TEST_F(FetchTest, AnswersAndRefusalsOfOneServer) {
         {"/relativ", TestAnswer::Redirect("/kurse.csv", 301), FetchOutcome::kAnswered, 200,
          "WKN;Kurs\n515100;12,34\n"},
         {"/keks", cookie, FetchOutcome::kAnswered, 200, "mit Keks"},
+        {"/keks-unterwegs", cookieOnTheWay, FetchOutcome::kAnswered, 200,
+         "WKN;Kurs\n515100;12,34\n"},
     };
     std::vector<FetchRequest> requests;
     for (const Case& c : cases) {
