@@ -87,7 +87,7 @@ class FetchBatch {
     virtual bool Wait(std::chrono::milliseconds timeout) = 0;
 };
 
-// The fetcher module, opened with dlopen and never closed.
+// The fetcher module, opened with dlopen; once loaded, never closed.
 class Fetcher {
   public:
     // The module beside the running program (/proc/self/exe), opened by the
