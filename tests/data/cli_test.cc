@@ -180,16 +180,17 @@ std::vector<std::string> NeededLibraries(const std::string& file) {
 }
 
 // The commands without PDF load no Qt: falbrix-cli needs no Qt library,
-// the Qt output module next to it does.
-TEST(Cli, LinksNeitherQtNorZipButItsOutputModuleNeedsQt) {
-    const auto qt = [](const std::vector<std::string>& needed) {
-        return std::count_if(needed.begin(), needed.end(), [](const std::string& library) {
-            return library.find("Qt") != std::string::npos;
+// the Qt output module next to it does. Neither falbrix-cli nor the window
+// program needs libcurl: the fetcher module beside each does.
+TEST(Cli, LinksNeitherQtNorZipNorCurlButItsModulesDo) {
+    const auto count = [](const std::vector<std::string>& needed, const char* part) {
+        return std::count_if(needed.begin(), needed.end(), [&](const std::string& library) {
+            return library.find(part) != std::string::npos;
         });
     };
     const std::vector<std::string> cli = NeededLibraries(FALBRIX_CLI);
     EXPECT_NE(std::find(cli.begin(), cli.end(), "libc.so.6"), cli.end());
-    EXPECT_EQ(qt(cli), 0) << ::testing::PrintToString(cli);
+    EXPECT_EQ(count(cli, "Qt"), 0) << ::testing::PrintToString(cli);
 
     // libzip, and libcrypto behind it, are opened only when a zip of rates
     // is read, not at every start.
@@ -201,9 +202,25 @@ TEST(Cli, LinksNeitherQtNorZipButItsOutputModuleNeedsQt) {
             << library << " in " << ::testing::PrintToString(cli);
     }
 
-    const auto module = std::filesystem::path(FALBRIX_CLI).parent_path() / "falbrix-qt-output.so";
-    const std::vector<std::string> output = NeededLibraries(module.string());
-    EXPECT_GT(qt(output), 0) << ::testing::PrintToString(output);
+    const auto folder = std::filesystem::path(FALBRIX_CLI).parent_path();
+    const std::vector<std::string> output =
+        NeededLibraries((folder / "falbrix-qt-output.so").string());
+    EXPECT_GT(count(output, "Qt"), 0) << ::testing::PrintToString(output);
+
+    const std::vector<std::string> program = NeededLibraries(FALBRIX_PROGRAM);
+    EXPECT_GT(count(program, "Qt"), 0) << ::testing::PrintToString(program);
+    for (const auto& [name, needed] :
+         {std::pair{"falbrix-cli", cli}, std::pair{"falbrix", program}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(count(needed, "libcurl"), 0) << ::testing::PrintToString(needed);
+    }
+    for (const auto& beside : {folder, std::filesystem::path(FALBRIX_PROGRAM).parent_path()}) {
+        SCOPED_TRACE(beside.string());
+        const std::vector<std::string> fetcher =
+            NeededLibraries((beside / "falbrix-fetch.so").string());
+        EXPECT_EQ(count(fetcher, "libcurl"), 1) << ::testing::PrintToString(fetcher);
+        EXPECT_EQ(count(fetcher, "Qt"), 0) << ::testing::PrintToString(fetcher);
+    }
 }
 
 }  // namespace
