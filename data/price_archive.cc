@@ -1,13 +1,19 @@
 #include "data/price_archive.h"
 
-#include <sqlite3.h>
-
 #include <cstring>
 #include <filesystem>
+
+#include "data/sqlite_library.h"
 
 namespace falbrix {
 
 namespace {
+
+// The library's table; Connect makes sure it was loaded before anything
+// else calls it.
+const SqliteLibrary& Sql() {
+    return SystemSqliteLibrary().functions;
+}
 
 // "FBXA": tells our archive from any other SQLite file.
 constexpr int kApplicationId = 0x46425841;
@@ -122,8 +128,8 @@ class Use {
     explicit Use(sqlite3_stmt* statement) : statement_(statement) {}
     ~Use() {
         if (statement_) {
-            sqlite3_reset(statement_);
-            sqlite3_clear_bindings(statement_);
+            Sql().reset(statement_);
+            Sql().clear_bindings(statement_);
         }
     }
     Use(const Use&) = delete;
@@ -132,34 +138,33 @@ class Use {
     sqlite3_stmt* get() const { return statement_; }
 
     Use& Bind(int index, std::string_view text) {
-        sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
-                          SQLITE_TRANSIENT);
+        Sql().bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
+                        SQLITE_TRANSIENT);
         return *this;
     }
     Use& Bind(int index, std::int64_t value) {
-        sqlite3_bind_int64(statement_, index, value);
+        Sql().bind_int64(statement_, index, value);
         return *this;
     }
     Use& Bind(int index, int value) { return Bind(index, static_cast<std::int64_t>(value)); }
     Use& Bind(int index, double value) {
-        sqlite3_bind_double(statement_, index, value);
+        Sql().bind_double(statement_, index, value);
         return *this;
     }
     Use& BindNull(int index) {
-        sqlite3_bind_null(statement_, index);
+        Sql().bind_null(statement_, index);
         return *this;
     }
-    int Step() { return sqlite3_step(statement_); }
+    int Step() { return Sql().step(statement_); }
     std::string Text(int column) const {
-        const auto* text = sqlite3_column_text(statement_, column);
-        return text
-                   ? std::string(reinterpret_cast<const char*>(text),
-                                 static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
-                   : std::string();
+        const auto* text = Sql().column_text(statement_, column);
+        return text ? std::string(reinterpret_cast<const char*>(text),
+                                  static_cast<std::size_t>(Sql().column_bytes(statement_, column)))
+                    : std::string();
     }
-    std::int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
-    double Real(int column) const { return sqlite3_column_double(statement_, column); }
-    bool Null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+    std::int64_t Int(int column) const { return Sql().column_int64(statement_, column); }
+    double Real(int column) const { return Sql().column_double(statement_, column); }
+    bool Null(int column) const { return Sql().column_type(statement_, column) == SQLITE_NULL; }
 
   private:
     sqlite3_stmt* statement_;
@@ -174,25 +179,29 @@ std::string ArchivePathBeside(const std::string& currencyFile) {
 
 PriceArchive::~PriceArchive() {
     if (inTransaction_) Rollback();
-    for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
-    if (db_) sqlite3_close_v2(db_);
+    for (sqlite3_stmt* s : statements_) Sql().finalize(s);
+    if (db_) Sql().close_v2(db_);
 }
 
 bool PriceArchive::Fail(const char* what) {
-    error_ = std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : "no database");
+    error_ = std::string(what) + ": " + (db_ ? Sql().errmsg(db_) : "no database");
     return false;
 }
 
 bool PriceArchive::Exec(const char* sql) {
     char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    error_ = message ? message : sqlite3_errmsg(db_);
-    sqlite3_free(message);
+    if (Sql().exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    error_ = message ? message : Sql().errmsg(db_);
+    Sql().free(message);
     return false;
 }
 
 std::unique_ptr<PriceArchive> PriceArchive::Connect(const std::string& path, int flags, bool create,
                                                     std::string& error) {
+    if (const std::string& missing = SystemSqliteLibrary().error; !missing.empty()) {
+        error = missing;
+        return nullptr;
+    }
     std::unique_ptr<PriceArchive> archive(new PriceArchive);
     archive->path_ = path;
     archive->statements_.assign(kStatementCount, nullptr);
@@ -204,22 +213,22 @@ std::unique_ptr<PriceArchive> PriceArchive::Connect(const std::string& path, int
             return nullptr;
         }
     }
-    int rc = sqlite3_open_v2(path.c_str(), &archive->db_, flags, nullptr);
-    if (rc == SQLITE_OK && !inMemory && !create && sqlite3_db_readonly(archive->db_, "main") == 1)
+    int rc = Sql().open_v2(path.c_str(), &archive->db_, flags, nullptr);
+    if (rc == SQLITE_OK && !inMemory && !create && Sql().db_readonly(archive->db_, "main") == 1)
         archive->readOnly_ = true;
     if (rc != SQLITE_OK && !inMemory && !create) {
         // A file the user may not write is still read.
-        sqlite3_close_v2(archive->db_);
+        Sql().close_v2(archive->db_);
         archive->db_ = nullptr;
-        rc = sqlite3_open_v2(path.c_str(), &archive->db_, SQLITE_OPEN_READONLY, nullptr);
+        rc = Sql().open_v2(path.c_str(), &archive->db_, SQLITE_OPEN_READONLY, nullptr);
         archive->readOnly_ = true;
     }
     if (rc != SQLITE_OK) {
-        error = archive->db_ ? sqlite3_errmsg(archive->db_) : "out of memory";
+        error = archive->db_ ? Sql().errmsg(archive->db_) : "out of memory";
         return nullptr;
     }
-    sqlite3_extended_result_codes(archive->db_, 1);
-    sqlite3_busy_timeout(archive->db_, kBusyMilliseconds);
+    Sql().extended_result_codes(archive->db_, 1);
+    Sql().busy_timeout(archive->db_, kBusyMilliseconds);
     if (!archive->Migrate()) {
         error = archive->error_;
         return nullptr;
@@ -231,10 +240,9 @@ bool PriceArchive::Migrate() {
     const auto pragma = [&](const char* sql) -> std::optional<int> {
         sqlite3_stmt* s = nullptr;
         std::optional<int> value;
-        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            value = sqlite3_column_int(s, 0);
-        sqlite3_finalize(s);
+        if (Sql().prepare_v2(db_, sql, -1, &s, nullptr) == SQLITE_OK && Sql().step(s) == SQLITE_ROW)
+            value = Sql().column_int(s, 0);
+        Sql().finalize(s);
         return value;
     };
     const std::optional<int> storedVersion = pragma("PRAGMA user_version");
@@ -316,39 +324,43 @@ std::unique_ptr<PriceArchive> PriceArchive::InMemory(std::string& error) {
 
 std::unique_ptr<PriceArchive> PriceArchive::FromImage(std::span<const std::uint8_t> image,
                                                       std::string& error) {
+    if (const std::string& missing = SystemSqliteLibrary().error; !missing.empty()) {
+        error = missing;
+        return nullptr;
+    }
     std::unique_ptr<PriceArchive> archive(new PriceArchive);
     archive->path_ = ":memory:";
     archive->statements_.assign(kStatementCount, nullptr);
-    if (sqlite3_open_v2(":memory:", &archive->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY,
-                        nullptr) != SQLITE_OK) {
+    if (Sql().open_v2(":memory:", &archive->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY,
+                      nullptr) != SQLITE_OK) {
         error = "out of memory";
         return nullptr;
     }
-    sqlite3_extended_result_codes(archive->db_, 1);
+    Sql().extended_result_codes(archive->db_, 1);
     // SQLite takes the copy it may grow and free itself.
-    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(image.size() ? image.size() : 1));
+    auto* copy = static_cast<unsigned char*>(Sql().malloc64(image.size() ? image.size() : 1));
     if (!copy) {
         error = "out of memory";
         return nullptr;
     }
     if (!image.empty()) std::memcpy(copy, image.data(), image.size());
-    if (sqlite3_deserialize(archive->db_, "main", copy, static_cast<sqlite3_int64>(image.size()),
-                            static_cast<sqlite3_int64>(image.size()),
-                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) !=
+    if (Sql().deserialize(archive->db_, "main", copy, static_cast<sqlite3_int64>(image.size()),
+                          static_cast<sqlite3_int64>(image.size()),
+                          SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) !=
         SQLITE_OK) {
-        error = sqlite3_errmsg(archive->db_);
+        error = Sql().errmsg(archive->db_);
         return nullptr;
     }
     // A damaged image must be refused before anything trusts it.
     {
         sqlite3_stmt* s = nullptr;
         bool ok =
-            sqlite3_prepare_v2(archive->db_, "PRAGMA quick_check", -1, &s, nullptr) == SQLITE_OK;
+            Sql().prepare_v2(archive->db_, "PRAGMA quick_check", -1, &s, nullptr) == SQLITE_OK;
         if (ok) {
-            ok = sqlite3_step(s) == SQLITE_ROW &&
-                 std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok") == 0;
+            ok = Sql().step(s) == SQLITE_ROW &&
+                 std::strcmp(reinterpret_cast<const char*>(Sql().column_text(s, 0)), "ok") == 0;
         }
-        sqlite3_finalize(s);
+        Sql().finalize(s);
         if (!ok) {
             error = "damaged archive image";
             return nullptr;
@@ -363,19 +375,19 @@ std::unique_ptr<PriceArchive> PriceArchive::FromImage(std::span<const std::uint8
 
 std::optional<std::vector<std::uint8_t>> PriceArchive::Image() {
     sqlite3_int64 size = 0;
-    unsigned char* bytes = sqlite3_serialize(db_, "main", &size, 0);
+    unsigned char* bytes = Sql().serialize(db_, "main", &size, 0);
     if (!bytes) {
         Fail("cannot serialize");
         return std::nullopt;
     }
     std::vector<std::uint8_t> image(bytes, bytes + size);
-    sqlite3_free(bytes);
+    Sql().free(bytes);
     return image;
 }
 
 sqlite3_stmt* PriceArchive::Statement(int which) {
     sqlite3_stmt*& s = statements_[static_cast<std::size_t>(which)];
-    if (!s && sqlite3_prepare_v3(db_, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+    if (!s && Sql().prepare_v3(db_, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
                   SQLITE_OK) {
         Fail("cannot prepare");
         s = nullptr;
@@ -444,7 +456,7 @@ std::optional<std::int64_t> PriceArchive::SecurityId(std::string_view wkn, bool 
         Fail("cannot write");
         return std::nullopt;
     }
-    const std::int64_t id = sqlite3_last_insert_rowid(db_);
+    const std::int64_t id = Sql().last_insert_rowid(db_);
     securityIds_.emplace(std::string(wkn), id);
     return id;
 }
@@ -474,7 +486,7 @@ std::optional<std::int64_t> PriceArchive::CurrencyId(std::string_view code, bool
         Fail("cannot write");
         return std::nullopt;
     }
-    const std::int64_t id = sqlite3_last_insert_rowid(db_);
+    const std::int64_t id = Sql().last_insert_rowid(db_);
     currencyIds_.emplace(std::string(code), id);
     currencyCodes_.emplace(id, std::string(code));
     return id;
@@ -497,7 +509,7 @@ std::optional<std::int64_t> PriceArchive::PortfolioId(std::string_view key, bool
         Fail("cannot write");
         return std::nullopt;
     }
-    return sqlite3_last_insert_rowid(db_);
+    return Sql().last_insert_rowid(db_);
 }
 
 bool PriceArchive::PutPrice(std::string_view wkn, int day, double price, std::string_view currency,
@@ -773,7 +785,7 @@ bool PriceArchive::PutSource(PriceSourceEntry& source) {
         if (!add) return false;
         add.Bind(1, source.name).Bind(2, source.urlTemplate).Bind(3, source.active ? 1 : 0);
         if (add.Step() != SQLITE_DONE) return Fail("cannot write a source");
-        source.id = sqlite3_last_insert_rowid(db_);
+        source.id = Sql().last_insert_rowid(db_);
         return true;
     }
     Use replace(Statement(kReplaceSource));
@@ -807,9 +819,9 @@ bool PriceArchive::PutSetting(std::string_view key, std::string_view value) {
 
 int PriceArchive::SchemaVersion() {
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &s, nullptr) != SQLITE_OK) return -1;
-    const int version = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
-    sqlite3_finalize(s);
+    if (Sql().prepare_v2(db_, "PRAGMA user_version", -1, &s, nullptr) != SQLITE_OK) return -1;
+    const int version = Sql().step(s) == SQLITE_ROW ? Sql().column_int(s, 0) : -1;
+    Sql().finalize(s);
     return version;
 }
 

@@ -193,8 +193,8 @@ TEST(Cli, LinksNeitherQtNorZipNorCurlButItsModulesDo) {
     EXPECT_EQ(count(cli, "Qt"), 0) << ::testing::PrintToString(cli);
 
     // libzip, and libcrypto behind it, are opened only when a zip of rates
-    // is read, not at every start.
-    for (const char* library : {"libzip", "libcrypto"}) {
+    // is read, SQLite only when the price archive is, not at every start.
+    for (const char* library : {"libzip", "libcrypto", "libsqlite3"}) {
         EXPECT_EQ(
             std::count_if(cli.begin(), cli.end(),
                           [&](const std::string& needed) { return needed.rfind(library, 0) == 0; }),

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "data/dates.h"
+#include "data/sqlite_library.h"
 #include "tests/support/temp_dir.h"
 
 namespace falbrix {
@@ -275,6 +276,27 @@ TEST(PriceArchive, ALockedArchiveFailsTheWriteInsteadOfWaitingForever) {
     sqlite3_close(other);
     EXPECT_TRUE(archive->Begin());
     archive->Rollback();
+}
+
+TEST(SqliteLibrary, OpensSqliteOrNamesWhatIsMissing) {
+    const SqliteLibraryLoad& system = SystemSqliteLibrary();
+    EXPECT_EQ(system.error, "");
+    EXPECT_NE(system.functions.open_v2, nullptr);
+    EXPECT_NE(system.functions.serialize, nullptr);
+    const struct {
+        const char* file;
+        std::string reason;
+    } kMissing[] = {
+        {"libfalbrix-kein-sqlite.so.0", "libfalbrix-kein-sqlite.so.0 cannot be loaded ("},
+        {"libc.so.6", "libc.so.6 lacks the function sqlite3_open_v2"},
+    };
+    for (const auto& missing : kMissing) {
+        SCOPED_TRACE(missing.file);
+        const SqliteLibraryLoad load = OpenSqliteLibrary(missing.file);
+        EXPECT_EQ(load.error.rfind(missing.reason, 0), 0u) << load.error;
+        EXPECT_EQ(load.functions.open_v2, nullptr);
+        EXPECT_EQ(load.functions.serialize, nullptr);
+    }
 }
 
 }  // namespace
