@@ -253,7 +253,11 @@ AxisScale AlignedScale(AxisSpan span, int ticks) {
             const double latest = std::floor(low / step + 1e-9);
             const double earliest = std::ceil(high / step - 1e-9) - intervals;
             if (earliest > latest) continue;
-            const double from = std::floor((earliest + latest) / 2);
+            double from = std::floor((earliest + latest) / 2);
+            // Values that are never negative keep their axis above 0, and
+            // the other way round.
+            if (low >= 0) from = std::max(from, 0.0);
+            if (high <= 0) from = std::min(from, -static_cast<double>(intervals));
             AxisScale scale;
             scale.step = step;
             scale.low = from * step;
@@ -267,6 +271,7 @@ AxisScale AlignedScale(AxisSpan span, int ticks) {
 }
 
 std::pair<AxisScale, AxisScale> TwinScales(AxisSpan first, AxisSpan second, int mostTicks) {
+    constexpr double kLeastTwinFill = 0.75;
     first = Usable(first);
     second = Usable(second);
     // How much of its axis the emptier span fills.
@@ -284,6 +289,9 @@ std::pair<AxisScale, AxisScale> TwinScales(AxisSpan first, AxisSpan second, int 
         best = {a, b};
         bestFill = f;
     }
+    // Ticks in common are not worth an axis mostly empty.
+    if (bestFill < kLeastTwinFill)
+        return {NiceScale(first, mostTicks), NiceScale(second, mostTicks)};
     return best;
 }
 
@@ -359,8 +367,16 @@ std::vector<LinePoint> ReducedPoints(const std::vector<LinePoint>& points, int f
     const auto flush = [&] {
         if (column < 0) return;
         std::sort(std::begin(taken), std::end(taken));
-        for (int i = 0; i < 4; ++i)
-            if (i == 0 || taken[i] != taken[i - 1]) kept.push_back(points[taken[i]]);
+        for (int i = 0; i < 4; ++i) {
+            if (i > 0 && taken[i] == taken[i - 1]) continue;
+            const LinePoint& p = points[taken[i]];
+            // Of a run of equal values only the ends are needed.
+            const std::size_t n = kept.size();
+            if (n >= 2 && kept[n - 1].value == p.value && kept[n - 2].value == p.value)
+                kept[n - 1] = p;
+            else
+                kept.push_back(p);
+        }
     };
     for (std::size_t i = 0; i < points.size(); ++i) {
         const double v = points[i].value;

@@ -126,11 +126,13 @@ struct AxisScale {
 AxisScale NiceScale(AxisSpan span, int mostTicks);
 // An axis of exactly `ticks` ticks (at least 2) in steps of 1, 2 or 5 times
 // a power of ten that holds the span: a second axis whose ticks lie on the
-// grid lines of the first.
+// grid lines of the first. The span sits in the middle, but an axis of
+// values never below 0 does not go below 0 (nor one never above 0 above).
 AxisScale AlignedScale(AxisSpan span, int ticks);
 // Two axes with their ticks at the same heights, at most mostTicks of them:
 // of the counts from 4 (or mostTicks where fewer) on, the one at which the
-// emptier of the two spans fills the most of its axis.
+// emptier of the two spans fills the most of its axis. Where even that
+// leaves more than a quarter of an axis empty, each gets its NiceScale.
 std::pair<AxisScale, AxisScale> TwinScales(AxisSpan first, AxisSpan second, int mostTicks);
 
 // The ticks of a date axis from firstDay to lastDay, at most mostTicks, on
@@ -147,8 +149,9 @@ std::vector<DateTick> DateTicks(int firstDay, int lastDay, int mostTicks);
 // The points of a line that `columns` pixel columns from firstDay to
 // lastDay can show: of each column's points the first, the lowest, the
 // highest and the last, in their order, so that a line through them covers
-// the pixels the line through all of them covers. `points` are in the order
-// of their days; the values that are not finite are left out.
+// the pixels the line through all of them covers; of a run of equal values
+// only its ends. `points` are in the order of their days; the values that
+// are not finite are left out.
 std::vector<LinePoint> ReducedPoints(const std::vector<LinePoint>& points, int firstDay,
                                      int lastDay, int columns);
 

@@ -239,6 +239,8 @@ TEST(LineChart, TheSecondAxisHasTheFirstsTicks) {
         {{3, 3}, 2, 3, 4, 1, 0},         // one value: 1 above it
         {{250, 20}, 4, 0, 300, 100, 0},  // the ends in either order
         {{-180, -175}, 7, -181, -175, 1, 0},
+        {{10, 90}, 4, 0, 150, 50, 0},  // not -50 to 100 for values above 0
+        {{-90, -10}, 5, -200, 0, 50, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.span.low) + ".." + std::to_string(c.span.high) + " in " +
@@ -255,17 +257,20 @@ TEST(LineChart, TheSecondAxisHasTheFirstsTicks) {
     }
 }
 
-// Of the tick counts from 4 (or fewer, where no more fit) to the most, the one at which both spans
-// fill the most of their axes.
+// Of the tick counts from 4 (or fewer, where no more fit) to the most,
+// the one at which both spans fill the most of their axes; each axis its
+// own ticks where shared ticks would leave one mostly empty.
 TEST(LineChart, TwoAxesShareTheirTicks) {
     const struct {
         AxisSpan first, second;
         int mostTicks;
         AxisScale a, b;
     } cases[] = {
-        {{950.556, 1400}, {-4.9445, 10.55}, 8, {900, 1400, 100, 6, 0}, {-10, 15, 5, 6, 0}},
+        {{0, 1000}, {-20, 100}, 8, {0, 1200, 200, 7, 0}, {-20, 100, 20, 7, 0}},
         {{0, 100}, {0, 100}, 6, {0, 100, 20, 6, 0}, {0, 100, 20, 6, 0}},
         {{0, 100}, {0, 100}, 3, {0, 100, 50, 3, 0}, {0, 100, 50, 3, 0}},
+        // Shared, one axis would be 40 % empty.
+        {{950.556, 1400}, {-4.9445, 10.55}, 8, {900, 1400, 100, 6, 0}, {-5, 15, 5, 5, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.first.high) + " and " + std::to_string(c.second.high) +
@@ -390,6 +395,18 @@ TEST(LineChart, TheReductionKeepsEveryColumnsExtremes) {
     const std::vector<LinePoint> few(points.begin(), points.begin() + 300);
     EXPECT_EQ(ReducedPoints(few, first, first + 299, columns), few);
     EXPECT_EQ(ReducedPoints(few, first, first, columns).size(), 4u);  // one day wide: one column
+
+    // A flat stretch is its two ends, a step four points: the step's two
+    // in the one column of the step.
+    std::vector<LinePoint> steps;
+    for (int i = 0; i < 7300; ++i) steps.push_back({first + i, i < 5000 ? 10000.0 : 10500.0});
+    const std::vector<LinePoint> step = ReducedPoints(steps, first, last, columns);
+    ASSERT_EQ(step.size(), 4u);
+    EXPECT_EQ(step[0], steps.front());
+    EXPECT_EQ(step[1].value, 10000);
+    EXPECT_EQ(columnOf(step[1].day), columnOf(first + 5000));
+    EXPECT_EQ(step[2], (LinePoint{first + 5000, 10500}));
+    EXPECT_EQ(step[3], steps.back());
 }
 
 // The chart control keeps the chart and lists its data as its lines, which
