@@ -570,6 +570,18 @@ QColor Cycled(const QColor (&colors)[N], std::size_t i) {
     return colors[i % N];
 }
 
+}  // namespace
+
+QColor LineColor(std::size_t index) {
+    return Cycled(kLineColors, index);
+}
+
+QColor LevelColor(std::size_t index) {
+    return Cycled(kLevelColors, index);
+}
+
+namespace {
+
 // A line chart without a point has nothing to draw but its notice.
 bool ShowsNotice(const Chart& chart) {
     return !chart.notice.empty() || (chart.kind == ChartKind::Lines && !DaysOf(chart));
@@ -609,8 +621,11 @@ QChart* LineChart(const Chart& chart) {
     // One day alone still gets a width.
     const double from = days.first, to = days.last > days.first ? days.last : days.first + 1;
 
+    // The axis draws the grid lines at the ticks; the dates are text items
+    // of their own, kept inside the chart.
     auto* dateAxis = new QCategoryAxis;
     dateAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    dateAxis->setLabelsVisible(false);
     dateAxis->setRange(from, to);
     dateAxis->setStartValue(from);
     qchart->addAxis(dateAxis, Qt::AlignBottom);
@@ -637,7 +652,7 @@ QChart* LineChart(const Chart& chart) {
         const ChartLine& line = chart.lines[i];
         drawn->push_back(DrawnPoints(line));
         auto* s = new QLineSeries;
-        const QColor color = Cycled(kLineColors, i);
+        const QColor color = LineColor(i);
         QPen pen(color, 1.5);
         s->setPen(pen);
         s->setName(Q(line.label));
@@ -674,22 +689,23 @@ QChart* LineChart(const Chart& chart) {
         const LevelLine& level = chart.levels[i];
         if (level.value == 0 || !std::isfinite(level.value) || !amountAxis) continue;
         auto* s = new QLineSeries;
-        QPen pen(Cycled(kLevelColors, i), 1.5, Qt::DashLine);
+        QPen pen(LevelColor(i), 1.5, Qt::DashLine);
         s->setPen(pen);
         s->append({QPointF(from, level.value), QPointF(to, level.value)});
         qchart->addSeries(s);
         s->attachAxis(dateAxis);
         s->attachAxis(amountAxis);
         auto* text = TextItem(qchart, LevelText(level, chart.currency));
-        text->setBrush(Cycled(kLevelColors, i));
+        text->setBrush(LevelColor(i));
         levelTexts.push_back(text);
         levelValues.push_back(level.value);
     }
     qchart->legend()->hide();
 
     auto legend = std::make_shared<Legend>(qchart, std::move(entries));
+    auto dateTexts = std::make_shared<std::vector<QGraphicsSimpleTextItem*>>();
     OnResize(qchart, [qchart, dateAxis, amountAxis, percentAxis, amounts, percents, series, drawn,
-                      levelTexts, levelValues, legend, from, to](QSizeF size) {
+                      levelTexts, levelValues, legend, dateTexts, from, to](QSizeF size) {
         const QFontMetricsF metrics(qchart->font());
         const double top = TitleSpace(qchart);
         const double legendHeight = legend->FlowHeight(size.width() - 2 * kMargin);
@@ -734,6 +750,19 @@ QChart* LineChart(const Chart& chart) {
         for (const DateTick& tick : ticks) dateAxis->append(Q(tick.text), tick.day);
         dateAxis->setStartValue(from);
         dateAxis->setRange(from, to);
+        for (QGraphicsSimpleTextItem* text : *dateTexts) delete text;
+        dateTexts->clear();
+        // Under its tick, but not under the amounts left of the plot nor
+        // beyond the percents right of it or the chart's edge.
+        const double rightmost = percentAxis ? plot.right() : size.width() - kMargin;
+        for (const DateTick& tick : ticks) {
+            auto* text = TextItem(qchart, Q(tick.text));
+            const double width = text->boundingRect().width();
+            const double x = plot.left() + (tick.day - from) / (to - from) * plot.width();
+            text->setPos(std::max(plot.left(), std::min(x - width / 2, rightmost - width)),
+                         plot.bottom() + 6);
+            dateTexts->push_back(text);
+        }
 
         // Each series gets the points its columns show, in one call.
         const int columns =
