@@ -602,9 +602,14 @@ std::vector<LinePoint> DrawnPoints(const ChartLine& line) {
 
 // The span with a little room above and below, so that no line runs along
 // the plot's frame; but not across 0, so that values above 0 keep an axis
-// above 0.
+// above 0. One value alone stands in the middle of a twentieth of it.
 AxisSpan Padded(AxisSpan span) {
-    const double room = std::max(span.high - span.low, std::fabs(span.high) * 1e-3) * 0.02;
+    const double size = std::max(std::fabs(span.low), std::fabs(span.high));
+    if (span.high - span.low <= 1e-9 * size) {
+        const double room = size > 0 ? size * 0.05 : 1;
+        return {span.low - room, span.high + room};
+    }
+    const double room = (span.high - span.low) * 0.02;
     return {span.low >= 0 ? std::max(0.0, span.low - room) : span.low - room,
             span.high <= 0 ? std::min(0.0, span.high + room) : span.high + room};
 }
@@ -618,8 +623,9 @@ QChart* LineChart(const Chart& chart) {
     const DaySpan days = DaysOf(chart).value_or(DaySpan{});
     const std::optional<AxisSpan> amounts = LineSpanOf(chart, LineAxis::Amount);
     const std::optional<AxisSpan> percents = LineSpanOf(chart, LineAxis::Percent);
-    // One day alone still gets a width.
-    const double from = days.first, to = days.last > days.first ? days.last : days.first + 1;
+    // One day alone stands between the day before and the day after.
+    const bool oneDay = days.last == days.first;
+    const double from = days.first - (oneDay ? 1 : 0), to = days.last + (oneDay ? 1 : 0);
 
     // The axis draws the grid lines at the ticks; the dates are text items
     // of their own, kept inside the chart.
@@ -656,6 +662,11 @@ QChart* LineChart(const Chart& chart) {
         QPen pen(color, 1.5);
         s->setPen(pen);
         s->setName(Q(line.label));
+        // A line of one point is a dot.
+        if (drawn->back().size() == 1) {
+            s->setPointsVisible(true);
+            s->setMarkerSize(6);
+        }
         qchart->addSeries(s);
         s->attachAxis(dateAxis);
         s->attachAxis(line.axis == LineAxis::Percent ? percentAxis : amountAxis);

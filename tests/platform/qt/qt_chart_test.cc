@@ -414,6 +414,21 @@ TEST(QtChart, ALineChartDrawsItsLinesWhereTheirValuesLie) {
     EXPECT_NEAR(c5, (c1 + c9) / 2, 1.5);
 }
 
+// A line of a single day is a dot between the day before and the day after.
+TEST(QtChart, ALineOfOneDayIsADot) {
+    QtHost host;
+    const auto png = host.ChartPicture(DepotHistory(1), Picture::Format::Png, 1000, 600);
+    ASSERT_TRUE(png);
+    const Drawn drawn(*png);
+    for (std::size_t i : {0u, 2u}) {
+        SCOPED_TRACE(i);
+        const auto [left, right] = drawn.Columns(platform::qt::LineColor(i));
+        EXPECT_GE(right - left, 3);  // a dot, not a hair
+        EXPECT_LE(right - left, 10);
+        EXPECT_NEAR((left + right) / 2, 500, 50);
+    }
+}
+
 // 7300 noisy days with one peak and one trough: the picture reaches both,
 // up to the level lines drawn at their values, and the series of the
 // window hold no more points than four a pixel column.
