@@ -630,7 +630,6 @@ QChart* LineChart(const Chart& chart) {
     // The axis draws the grid lines at the ticks; the dates are text items
     // of their own, kept inside the chart.
     auto* dateAxis = new QCategoryAxis;
-    dateAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     dateAxis->setLabelsVisible(false);
     dateAxis->setRange(from, to);
     dateAxis->setStartValue(from);
@@ -669,7 +668,9 @@ QChart* LineChart(const Chart& chart) {
         }
         qchart->addSeries(s);
         s->attachAxis(dateAxis);
-        s->attachAxis(line.axis == LineAxis::Percent ? percentAxis : amountAxis);
+        // An axis without a finite value is not there; nor are its lines' points.
+        if (QValueAxis* axis = line.axis == LineAxis::Percent ? percentAxis : amountAxis)
+            s->attachAxis(axis);
         series.push_back(s);
         QString text = Q(line.label);
         if (amounts && percents && line.axis == LineAxis::Percent) text += " (rechte Achse)";
@@ -799,8 +800,8 @@ QChart* LineChart(const Chart& chart) {
                                                  (amountScale.high - amountScale.low) *
                                                  plot.height();
             const QRectF box = levelTexts[i]->boundingRect();
-            const double at = std::clamp(std::max(y - box.height() - 1, below), plot.top(),
-                                         plot.bottom() - box.height());
+            const double at = std::max(plot.top(), std::min(std::max(y - box.height() - 1, below),
+                                                            plot.bottom() - box.height()));
             levelTexts[i]->setPos(plot.right() - box.width() - 4, at);
             below = at + box.height();
         }
