@@ -1,7 +1,8 @@
 // A chart as the control model holds it: what is drawn (a pie, bars, price
 // ranges or lines over time), its parts with their labels and values, and
-// the notice shown instead when there is nothing to draw. Built by reports/chart_data,
-// drawn by the Qt host, listed as text by the scripted and play hosts.
+// the notice shown instead when there is nothing to draw. Built by
+// reports/chart_data, drawn by the Qt host, listed as text by the scripted
+// and play hosts.
 #pragma once
 
 #include <optional>
@@ -106,8 +107,9 @@ std::vector<Chart> ChartPages(const Chart& chart, int rowsPerPage);
 // ranges every price in percent of its purchase price and 100, or for
 // lines every point of the amount lines and every level set.
 AxisSpan SpanOf(const Chart& chart);
-// The values on one axis of a line chart (levels belong to the amount axis);
-// nullopt where the axis has no finite value.
+// The values on one axis of a line chart as the axis shows them (a percent
+// line's in percent; the levels set belong to the amount axis); nullopt
+// where the axis has no finite value.
 std::optional<AxisSpan> LineSpanOf(const Chart& chart, LineAxis axis);
 // The first and the last day of every line's points; nullopt without a point.
 struct DaySpan {
