@@ -1,8 +1,10 @@
 #include "platform/qt/chart_view.h"
 
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QBuffer>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 #include <QHorizontalStackedBarSeries>
 #include <QImage>
 #include <QLabel>
+#include <QLineSeries>
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -30,6 +33,9 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <tuple>
+
+#include "data/dates.h"
 
 namespace falbrix::platform::qt {
 
@@ -148,12 +154,17 @@ struct LegendEntry {
     QString text;
     QColor color;
     QScatterSeries::MarkerShape shape = QScatterSeries::MarkerShapeRectangle;
-    bool bar = false;  // a filled box, as a bar or a slice shows
+    bool bar = false;   // a filled box, as a bar or a slice shows
+    bool line = false;  // a stroke, as a line of a line chart shows
 };
 
 QPainterPath MarkPath(const LegendEntry& entry, double size) {
     QPainterPath path;
     const double h = size / 2;
+    if (entry.line) {
+        path.addRect(-h, -1.25, size, 2.5);
+        return path;
+    }
     switch (entry.bar ? QScatterSeries::MarkerShapeRectangle : entry.shape) {
         case QScatterSeries::MarkerShapeCircle:
             path.addEllipse(QPointF(0, 0), h, h);
@@ -187,7 +198,9 @@ class Legend {
         for (const LegendEntry& e : entries_) {
             auto* mark = new QGraphicsPathItem(MarkPath(e, kMark), qchart);
             mark->setBrush(e.color);
-            mark->setPen(e.bar ? QPen(e.color.darker(140)) : QPen(e.color.darker(150)));
+            mark->setPen(e.line  ? QPen(e.color)
+                         : e.bar ? QPen(e.color.darker(140))
+                                 : QPen(e.color.darker(150)));
             marks_.push_back(mark);
             texts_.push_back(TextItem(qchart, e.text));
         }
@@ -544,6 +557,260 @@ QChart* RangeChart(const Chart& chart, Rows rows) {
     return qchart;
 }
 
+// The lines in the order drawn; the level lines as the range marks of the
+// same prices: purchase black, stop red, target green.
+const QColor kLineColors[] = {QColor(0x1f, 0x4e, 0xa8), QColor(0x80, 0x80, 0x80),
+                              QColor(0xd9, 0x73, 0x1c), QColor(0x1f, 0x6e, 0x3a),
+                              QColor(0x8a, 0x3f, 0xa0)};
+const QColor kLevelColors[] = {Qt::black, QColor(0xc0, 0x20, 0x20), QColor(0x20, 0x90, 0x30),
+                               QColor(0x8a, 0x3f, 0xa0)};
+
+template <std::size_t N>
+QColor Cycled(const QColor (&colors)[N], std::size_t i) {
+    return colors[i % N];
+}
+
+}  // namespace
+
+QColor LineColor(std::size_t index) {
+    return Cycled(kLineColors, index);
+}
+
+QColor LevelColor(std::size_t index) {
+    return Cycled(kLevelColors, index);
+}
+
+namespace {
+
+// A line chart without a point has nothing to draw but its notice.
+bool ShowsNotice(const Chart& chart) {
+    return !chart.notice.empty() || (chart.kind == ChartKind::Lines && !DaysOf(chart));
+}
+
+// The points of a line as they are drawn: finite, by day, percents in percent.
+std::vector<LinePoint> DrawnPoints(const ChartLine& line) {
+    std::vector<LinePoint> points;
+    points.reserve(line.points.size());
+    const double factor = line.axis == LineAxis::Percent ? 100.0 : 1.0;
+    for (const LinePoint& p : line.points)
+        if (std::isfinite(p.value)) points.push_back({p.day, p.value * factor});
+    const auto byDay = [](const LinePoint& a, const LinePoint& b) { return a.day < b.day; };
+    if (!std::is_sorted(points.begin(), points.end(), byDay))
+        std::stable_sort(points.begin(), points.end(), byDay);
+    return points;
+}
+
+// The span with a little room above and below, so that no line runs along
+// the plot's frame; but not across 0, so that values above 0 keep an axis
+// above 0. One value alone stands in the middle of a twentieth of it.
+AxisSpan Padded(AxisSpan span) {
+    const double size = std::max(std::fabs(span.low), std::fabs(span.high));
+    if (span.high - span.low <= 1e-9 * size) {
+        const double room = size > 0 ? size * 0.05 : 1;
+        return {span.low - room, span.high + room};
+    }
+    const double room = (span.high - span.low) * 0.02;
+    return {span.low >= 0 ? std::max(0.0, span.low - room) : span.low - room,
+            span.high <= 0 ? std::min(0.0, span.high + room) : span.high + room};
+}
+
+QString LevelText(const LevelLine& level, const std::string& currency) {
+    return Q(level.label) + " " + Amount(level.value, currency);
+}
+
+QChart* LineChart(const Chart& chart) {
+    auto* qchart = new QChart;
+    const DaySpan days = DaysOf(chart).value_or(DaySpan{});
+    const std::optional<AxisSpan> amounts = LineSpanOf(chart, LineAxis::Amount);
+    const std::optional<AxisSpan> percents = LineSpanOf(chart, LineAxis::Percent);
+    // One day alone stands between the day before and the day after.
+    const bool oneDay = days.last == days.first;
+    const double from = days.first - (oneDay ? 1 : 0), to = days.last + (oneDay ? 1 : 0);
+
+    // The axis draws the grid lines at the ticks; the dates are text items
+    // of their own, kept inside the chart.
+    auto* dateAxis = new QCategoryAxis;
+    dateAxis->setLabelsVisible(false);
+    dateAxis->setRange(from, to);
+    dateAxis->setStartValue(from);
+    qchart->addAxis(dateAxis, Qt::AlignBottom);
+    QValueAxis* amountAxis = nullptr;
+    QValueAxis* percentAxis = nullptr;
+    if (amounts) {
+        amountAxis = new QValueAxis;
+        amountAxis->setTitleText(Q(chart.currency));
+        qchart->addAxis(amountAxis, Qt::AlignLeft);
+    }
+    if (percents) {
+        percentAxis = new QValueAxis;
+        // The amount axis draws the grid; these ticks lie on its lines.
+        percentAxis->setGridLineVisible(!amounts);
+        qchart->addAxis(percentAxis, Qt::AlignRight);
+    }
+
+    // The points of every line as drawn, shared with the layout, which hands
+    // each series what the plot's width shows.
+    auto drawn = std::make_shared<std::vector<std::vector<LinePoint>>>();
+    std::vector<QLineSeries*> series;
+    std::vector<LegendEntry> entries;
+    for (std::size_t i = 0; i < chart.lines.size(); ++i) {
+        const ChartLine& line = chart.lines[i];
+        drawn->push_back(DrawnPoints(line));
+        auto* s = new QLineSeries;
+        const QColor color = LineColor(i);
+        QPen pen(color, 1.5);
+        s->setPen(pen);
+        s->setName(Q(line.label));
+        // A line of one point is a dot.
+        if (drawn->back().size() == 1) {
+            s->setPointsVisible(true);
+            s->setMarkerSize(6);
+        }
+        qchart->addSeries(s);
+        s->attachAxis(dateAxis);
+        // An axis without a finite value is not there; nor are its lines' points.
+        if (QValueAxis* axis = line.axis == LineAxis::Percent ? percentAxis : amountAxis)
+            s->attachAxis(axis);
+        series.push_back(s);
+        QString text = Q(line.label);
+        if (amounts && percents && line.axis == LineAxis::Percent) text += " (rechte Achse)";
+        entries.push_back({text, color});
+        entries.back().line = true;
+
+        const auto tip = [drawn, i, label = Q(line.label), percent = line.axis == LineAxis::Percent,
+                          currency = chart.currency](const QPointF& at, bool on) {
+            const std::vector<LinePoint>& points = (*drawn)[i];
+            if (!on || points.empty()) return QToolTip::hideText();
+            // The point of the day nearest the pointer.
+            const auto next =
+                std::lower_bound(points.begin(), points.end(), at.x(),
+                                 [](const LinePoint& p, double day) { return p.day < day; });
+            auto nearest = next == points.end() ? next - 1 : next;
+            if (next != points.begin() && next != points.end() &&
+                at.x() - (next - 1)->day < next->day - at.x())
+                nearest = next - 1;
+            ShowTip(label + "\n" + Q(DateTextOfDay(nearest->day)) + ": " +
+                    (percent ? Percent(nearest->value) : Amount(nearest->value, currency)));
+        };
+        QObject::connect(s, &QXYSeries::hovered, s, tip);
+    }
+
+    std::vector<QGraphicsSimpleTextItem*> levelTexts;
+    std::vector<double> levelValues;
+    for (std::size_t i = 0; i < chart.levels.size(); ++i) {
+        const LevelLine& level = chart.levels[i];
+        if (level.value == 0 || !std::isfinite(level.value) || !amountAxis) continue;
+        auto* s = new QLineSeries;
+        QPen pen(LevelColor(i), 1.5, Qt::DashLine);
+        s->setPen(pen);
+        s->append({QPointF(from, level.value), QPointF(to, level.value)});
+        qchart->addSeries(s);
+        s->attachAxis(dateAxis);
+        s->attachAxis(amountAxis);
+        auto* text = TextItem(qchart, LevelText(level, chart.currency));
+        text->setBrush(LevelColor(i));
+        levelTexts.push_back(text);
+        levelValues.push_back(level.value);
+    }
+    qchart->legend()->hide();
+
+    auto legend = std::make_shared<Legend>(qchart, std::move(entries));
+    auto dateTexts = std::make_shared<std::vector<QGraphicsSimpleTextItem*>>();
+    OnResize(qchart, [qchart, dateAxis, amountAxis, percentAxis, amounts, percents, series, drawn,
+                      levelTexts, levelValues, legend, dateTexts, from, to](QSizeF size) {
+        const QFontMetricsF metrics(qchart->font());
+        const double top = TitleSpace(qchart);
+        const double legendHeight = legend->FlowHeight(size.width() - 2 * kMargin);
+        const double height =
+            std::max(1.0, size.height() - top - metrics.height() - 20 - legendHeight - kMargin);
+        // A number on the value axes every three lines or more.
+        const int mostTicks = std::max(2, static_cast<int>(height / (metrics.height() * 3)) + 1);
+        AxisScale amountScale, percentScale;
+        if (amounts && percents)
+            std::tie(amountScale, percentScale) =
+                TwinScales(Padded(*amounts), Padded(*percents), mostTicks);
+        else if (amounts)
+            amountScale = NiceScale(Padded(*amounts), mostTicks);
+        else
+            percentScale = NiceScale(Padded(*percents), mostTicks);
+        // Room beside the plot for the widest number of each axis.
+        const auto widest = [&metrics](const AxisScale& scale, const QString& suffix) {
+            double w = 0;
+            for (double v : {scale.low, scale.high})
+                w = std::max(
+                    w, metrics.horizontalAdvance(QString::number(v, 'f', scale.decimals) + suffix));
+            return w;
+        };
+        const QString widestDate = QStringLiteral("00.00.00");
+        double left = kMargin + HalfTick(metrics, widestDate);
+        double right = kMargin + HalfTick(metrics, widestDate);
+        if (amountAxis) {
+            SetScale(amountAxis, amountScale, "");
+            left = std::max(left, kMargin + widest(amountScale, "") + 12 + metrics.height() * 1.5);
+        }
+        if (percentAxis) {
+            SetScale(percentAxis, percentScale, " %%");
+            right = std::max(right, kMargin + widest(percentScale, " %") + 12);
+        }
+        const QRectF plot(left, top, std::max(1.0, size.width() - left - right), height);
+        qchart->setPlotArea(plot);
+
+        for (const QString& label : dateAxis->categoriesLabels()) dateAxis->remove(label);
+        const std::vector<DateTick> ticks =
+            DateTicks(static_cast<int>(from), static_cast<int>(to),
+                      TicksFitting(metrics, widestDate, plot.width()));
+        for (const DateTick& tick : ticks) dateAxis->append(Q(tick.text), tick.day);
+        dateAxis->setStartValue(from);
+        dateAxis->setRange(from, to);
+        for (QGraphicsSimpleTextItem* text : *dateTexts) delete text;
+        dateTexts->clear();
+        // Under its tick, but not under the amounts left of the plot nor
+        // beyond the percents right of it or the chart's edge.
+        const double rightmost = percentAxis ? plot.right() : size.width() - kMargin;
+        for (const DateTick& tick : ticks) {
+            auto* text = TextItem(qchart, Q(tick.text));
+            const double width = text->boundingRect().width();
+            const double x = plot.left() + (tick.day - from) / (to - from) * plot.width();
+            text->setPos(std::max(plot.left(), std::min(x - width / 2, rightmost - width)),
+                         plot.bottom() + 6);
+            dateTexts->push_back(text);
+        }
+
+        // Each series gets the points its columns show, in one call.
+        const int columns =
+            std::max(1, static_cast<int>(std::ceil(plot.width() * qApp->devicePixelRatio())));
+        for (std::size_t i = 0; i < series.size(); ++i) {
+            const std::vector<LinePoint> shown =
+                ReducedPoints((*drawn)[i], static_cast<int>(from), static_cast<int>(to), columns);
+            QList<QPointF> points;
+            points.reserve(static_cast<qsizetype>(shown.size()));
+            for (const LinePoint& p : shown) points.append(QPointF(p.day, p.value));
+            series[i]->replace(points);
+        }
+
+        // The levels' names at the right end of their lines, above them,
+        // moved apart where levels lie close.
+        std::vector<std::size_t> order(levelTexts.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return levelValues[a] > levelValues[b]; });
+        double below = plot.top();  // the lowest edge of the names placed so far
+        for (const std::size_t i : order) {
+            const double y = plot.bottom() - (levelValues[i] - amountScale.low) /
+                                                 (amountScale.high - amountScale.low) *
+                                                 plot.height();
+            const QRectF box = levelTexts[i]->boundingRect();
+            const double at = std::max(plot.top(), std::min(std::max(y - box.height() - 1, below),
+                                                            plot.bottom() - box.height()));
+            levelTexts[i]->setPos(plot.right() - box.width() - 4, at);
+            below = at + box.height();
+        }
+        legend->PlaceFlow(QPointF(kMargin, size.height() - kMargin - legendHeight),
+                          size.width() - 2 * kMargin);
+    });
+    return qchart;
+}
+
 QChart* BuildChart(const Chart& chart, Rows rows) {
     QChart* qchart = nullptr;
     switch (chart.kind) {
@@ -556,6 +823,9 @@ QChart* BuildChart(const Chart& chart, Rows rows) {
         case ChartKind::Ranges:
             qchart = RangeChart(chart, rows);
             break;
+        case ChartKind::Lines:
+            qchart = LineChart(chart);
+            break;
     }
     qchart->setTitle(Q(chart.title));
     QFont title = qchart->titleFont();
@@ -567,7 +837,7 @@ QChart* BuildChart(const Chart& chart, Rows rows) {
 }
 
 Rows RowsFor(const Chart& chart, int first, int height) {
-    if (chart.kind == ChartKind::Pie) return {};
+    if (RowCount(chart) == 0) return {};
     const int total = RowCount(chart);
     const int count = std::min(total, RowsFitting(height));
     return {std::clamp(first, 0, std::max(0, total - count)), count};
@@ -576,7 +846,7 @@ Rows RowsFor(const Chart& chart, int first, int height) {
 // Paints the chart, or its notice, on a painter of width x height.
 void Paint(QPainter& painter, const Chart& chart, int width, int height) {
     painter.fillRect(QRect(0, 0, width, height), Qt::white);
-    if (!chart.notice.empty()) {
+    if (ShowsNotice(chart)) {
         painter.setPen(Qt::black);
         painter.drawText(QRect(0, 0, width, height), Qt::AlignCenter, Q(chart.notice));
         return;
@@ -633,12 +903,12 @@ void ChartView::ScrollTo(int row) {
 }
 
 void ChartView::Rebuild() {
-    const bool drawn = chart_.notice.empty();
+    const bool drawn = !ShowsNotice(chart_);
     notice_->setText(Q(chart_.notice));
     notice_->setVisible(!drawn);
     view_->setVisible(drawn);
     const Rows rows = RowsFor(chart_, scroll_->value(), height());
-    const int hidden = chart_.kind == ChartKind::Pie ? 0 : RowCount(chart_) - rows.count;
+    const int hidden = RowCount(chart_) - rows.count;
     scroll_->blockSignals(true);
     scroll_->setRange(0, std::max(0, hidden));
     scroll_->setPageStep(std::max(1, rows.count));

@@ -1,10 +1,12 @@
-// The chart control of the Qt host, drawn with Qt Charts: a pie, bars or
-// price ranges from the platform's Chart, or its notice instead. Bars and
-// ranges show as many rows as the height allows and scroll through the
-// rest, so 32,767 positions draw no more than a page of them.
+// The chart control of the Qt host, drawn with Qt Charts: a pie, bars,
+// price ranges or lines from the platform's Chart, or its notice instead.
+// Bars and ranges show as many rows as the height allows and scroll through
+// the rest, so 32,767 positions draw no more than a page of them; a line
+// hands Qt Charts no more points than the plot's width can show.
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QWidget>
 
 #include "platform/chart.h"
@@ -42,6 +44,10 @@ class ChartView : public QWidget {
     QScrollBar* scroll_;
     QLabel* notice_;
 };
+
+// The colour of a line chart's line and of its level line at an index.
+QColor LineColor(std::size_t index);
+QColor LevelColor(std::size_t index);
 
 // The chart as the window draws it on width x height pixels, with every row
 // of bars and ranges (higher where they need it), as the bytes of a PNG or SVG file; empty when the
