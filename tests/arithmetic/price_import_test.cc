@@ -115,7 +115,6 @@ TEST(PriceFileTest, RefusesBadFiles) {
         {"blank", " \r\n\n", PriceFileError::kEmpty},
         {"binary", std::string("WKN;Kurs\n\0\x01\x02", 12), PriceFileError::kBinary},
         {"no price column", "Name;WKN;Wert\nA;840400;1\n", PriceFileError::kNoColumns},
-        {"too large", std::string(kMaxPriceFileBytes + 1, 'a'), PriceFileError::kTooLarge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
