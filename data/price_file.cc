@@ -343,9 +343,6 @@ void FreeFieldBuffer(void* buffer) {
 int IsBlank(unsigned char ch) {
     return ch == ' ';
 }
-int IsBlankOrTab(unsigned char ch) {
-    return ch == ' ' || ch == '\t';
-}
 
 // One libcsv parser with its record: the fields reused from record to
 // record, only the columns asked for copied.
@@ -406,8 +403,9 @@ class RecordParser {
     void Init() {
         csv_init(&parser_, 0);
         csv_set_delim(&parser_, static_cast<unsigned char>(separator_));
-        // A tab separator must not be eaten as a blank around a field.
-        csv_set_space_func(&parser_, separator_ == '\t' ? IsBlank : IsBlankOrTab);
+        // A tab separator must not be eaten as a blank around a field; else
+        // libcsv's own blanks (space and tab) are ours, without a call per byte.
+        if (separator_ == '\t') csv_set_space_func(&parser_, IsBlank);
         csv_set_realloc_func(&parser_, header_ ? GrowFieldBuffer<kMaxHeaderFieldBytes>
                                                : GrowFieldBuffer<kMaxPriceFieldBytes>);
         csv_set_free_func(&parser_, FreeFieldBuffer);
@@ -1056,7 +1054,11 @@ PriceFile Parse(PriceFile file, const PriceReadOptions& options) {
         }
         for (std::string_view piece; !(piece = reader.Next()).empty();) {
             size += piece.size();
-            if (!nul && std::memchr(piece.data(), '\0', piece.size())) nul = true;
+            // A NUL byte refuses the file, whatever follows it.
+            if (std::memchr(piece.data(), '\0', piece.size())) {
+                nul = true;
+                break;
+            }
             if (!headKnown) {
                 const std::size_t take = std::min(3 - head.size(), piece.size());
                 head.append(piece.substr(0, take));
@@ -1073,8 +1075,8 @@ PriceFile Parse(PriceFile file, const PriceReadOptions& options) {
         file.source.size = size;
     }
     if (size > kMaxPriceFileBytes) return Refused(std::move(file), PriceFileError::kTooLarge);
-    if (size == 0) return Refused(std::move(file), PriceFileError::kEmpty);
     if (nul) return Refused(std::move(file), PriceFileError::kBinary);
+    if (size == 0) return Refused(std::move(file), PriceFileError::kEmpty);
     file.cp1252 = !utf8.Valid();
     if (blank) return Refused(std::move(file), PriceFileError::kEmpty);
 

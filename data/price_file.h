@@ -23,8 +23,9 @@ namespace falbrix {
 // daily prices of a few hundred securities.
 inline constexpr std::uintmax_t kMaxPriceFileBytes = std::uintmax_t{1} << 30;
 
-// A field of libcsv's beyond this (a quote without its closing quote) makes
-// the file no price list; every file of up to 64 MiB stays readable.
+// A field beyond this (a quote without its closing quote, give or take the
+// few KiB libcsv asks for ahead) makes the file no price list; every file
+// of up to 64 MiB stays readable.
 inline constexpr std::size_t kMaxPriceFieldBytes = std::size_t{64} << 20;
 
 // The pieces a file is read in, unless PriceReadOptions says otherwise.
