@@ -100,7 +100,6 @@ class PieceReader {
         return {buffer_.get(), got};
     }
 
-    std::uint64_t Offset() const { return offset_; }
     bool Failed() const { return failed_; }
     bool Changed() const { return changed_; }
 
@@ -396,7 +395,6 @@ class RecordParser {
     }
     // No record is visited any more.
     void Stop() { stop_ = true; }
-    bool Stopped() const { return stop_; }
     bool Overflowed() const { return overflow_; }
 
   private:
