@@ -173,28 +173,25 @@ std::optional<bool> NumberFormByPrices(const PriceFile& file, const PositionList
                                        const PriceProgress& progress) {
     bool fits[2] = {true, true};  // English, German
     std::string example;
-    const PriceRowsEnd end = ForEachPriceRow(
-        file, true,
-        [&](const PriceRow& row) {
-            const std::optional<double> forms[2] = {ReadPriceNumber(row.priceText, false),
-                                                    ReadPriceNumber(row.priceText, true)};
-            if (forms[0] && forms[1] && *forms[0] != *forms[1] && example.empty())
-                example = row.priceText;
-            RowOutcome outcome{};
-            std::string shown;
-            const std::optional<std::string> wkn = WknOf(row, outcome, shown);
-            const auto held = wkn ? byWkn.find(*wkn) : byWkn.end();
-            if (held == byWkn.end()) return;
-            for (int index : held->second) {
-                const double current = positions.At(index).CurrentPrice();
-                if (!(current > 0)) continue;
-                for (int form = 0; form < 2; ++form)
-                    if (forms[form] &&
-                        (*forms[form] > 100 * current || *forms[form] * 100 < current))
-                        fits[form] = false;
-            }
-        },
-        progress);
+    const auto weigh = [&](const PriceRow& row) {
+        const std::optional<double> forms[2] = {ReadPriceNumber(row.priceText, false),
+                                                ReadPriceNumber(row.priceText, true)};
+        if (forms[0] && forms[1] && *forms[0] != *forms[1] && example.empty())
+            example = row.priceText;
+        RowOutcome outcome{};
+        std::string shown;
+        const std::optional<std::string> wkn = WknOf(row, outcome, shown);
+        const auto held = wkn ? byWkn.find(*wkn) : byWkn.end();
+        if (held == byWkn.end()) return;
+        for (int index : held->second) {
+            const double current = positions.At(index).CurrentPrice();
+            if (!(current > 0)) continue;
+            for (int form = 0; form < 2; ++form)
+                if (forms[form] && (*forms[form] > 100 * current || *forms[form] * 100 < current))
+                    fits[form] = false;
+        }
+    };
+    const PriceRowsEnd end = ForEachPriceRow(file, true, weigh, progress);
     if (!PassedThrough(end, summary)) return std::nullopt;
     if (fits[0] != fits[1]) return fits[1];
     summary.fileError = PriceFileError::kNumbersAmbiguous;
@@ -232,95 +229,94 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
     auto note = [&](const PriceRow& row, RowOutcome outcome, std::string id, std::string detail) {
         notes.Add({row.line, outcome, std::move(id), std::move(detail)});
     };
-    const PriceRowsEnd end = ForEachPriceRow(
-        file, *german,
-        [&](const PriceRow& row) {
-            if (IsNoSecurity(row, byWkn)) return;
-            std::string shown = NormalCode(IdentifierCell(row));
-            switch (row.problem) {
-                case RowProblem::kPriceMissing:
-                    note(row, RowOutcome::kPriceMissing, shown, "");
-                    return;
-                case RowProblem::kPriceUnreadable:
-                    note(row, RowOutcome::kPriceUnreadable, shown, row.priceText);
-                    return;
-                case RowProblem::kDateUnreadable:
-                    note(row, RowOutcome::kDateUnreadable, shown, row.dateText);
-                    return;
-                case RowProblem::kNone:
+    const auto decide = [&](const PriceRow& row) {
+        if (IsNoSecurity(row, byWkn)) return;
+        std::string shown = NormalCode(IdentifierCell(row));
+        switch (row.problem) {
+            case RowProblem::kPriceMissing:
+                note(row, RowOutcome::kPriceMissing, shown, "");
+                return;
+            case RowProblem::kPriceUnreadable:
+                note(row, RowOutcome::kPriceUnreadable, shown, row.priceText);
+                return;
+            case RowProblem::kDateUnreadable:
+                note(row, RowOutcome::kDateUnreadable, shown, row.dateText);
+                return;
+            case RowProblem::kNone:
+                break;
+        }
+        RowOutcome outcome{};
+        const std::optional<std::string> wkn = WknOf(row, outcome, shown);
+        if (!wkn) {
+            note(row, outcome, shown, "");
+            return;
+        }
+        const auto held = byWkn.find(*wkn);
+        if (held == byWkn.end()) {
+            note(row, RowOutcome::kNoPosition, *wkn, "");
+            return;
+        }
+        const int dateKey = row.date.empty() ? todayKey : DateKey(row.date);
+        if (dateKey > todayKey) {
+            note(row, RowOutcome::kDateAfterToday, *wkn, row.date);
+            return;
+        }
+        Chosen candidate{row.line, dateKey, row.date, {}};
+        // "%" marks a bond's price in percent, which is in the position's own currency.
+        const std::string rowIso =
+            row.currency.empty() || row.currency == "%" ? std::string() : IsoCode(row.currency);
+        std::optional<RowOutcome> refused;
+        bool converted = false;
+        for (int index : held->second) {
+            const Position& r = positions.At(index);
+            const int currencyRow = CurrencyTable::ValidRow(r.CurrencyIndex());
+            // A home position is in the portfolio's currency, whatever the
+            // shared table's row 0 says.
+            const std::string positionIso =
+                currencyRow == 0 ? homeIso : IsoCode(currencies.Code(currencyRow));
+            double price = row.price;
+            // A bond's price is a percent of its nominal, whatever currency the row names.
+            if (!r.IsBondKind() && !rowIso.empty() && rowIso != positionIso) {
+                const std::optional<double> from = HomeUnitsPer(rowIso, currencies);
+                const double to = currencyRow == 0
+                                      ? HomeUnitsPer(positionIso, currencies).value_or(0.0)
+                                      : currencies.Rate(currencyRow);
+                if (!from || !(to > 0)) {
+                    refused = RowOutcome::kCurrencyUnknown;
                     break;
-            }
-            RowOutcome outcome{};
-            const std::optional<std::string> wkn = WknOf(row, outcome, shown);
-            if (!wkn) {
-                note(row, outcome, shown, "");
-                return;
-            }
-            const auto held = byWkn.find(*wkn);
-            if (held == byWkn.end()) {
-                note(row, RowOutcome::kNoPosition, *wkn, "");
-                return;
-            }
-            const int dateKey = row.date.empty() ? todayKey : DateKey(row.date);
-            if (dateKey > todayKey) {
-                note(row, RowOutcome::kDateAfterToday, *wkn, row.date);
-                return;
-            }
-            Chosen candidate{row.line, dateKey, row.date, {}};
-            // "%" marks a bond's price in percent, which is in the position's own currency.
-            const std::string rowIso =
-                row.currency.empty() || row.currency == "%" ? std::string() : IsoCode(row.currency);
-            std::optional<RowOutcome> refused;
-            bool converted = false;
-            for (int index : held->second) {
-                const Position& r = positions.At(index);
-                const int currencyRow = CurrencyTable::ValidRow(r.CurrencyIndex());
-                // A home position is in the portfolio's currency, whatever the
-                // shared table's row 0 says.
-                const std::string positionIso =
-                    currencyRow == 0 ? homeIso : IsoCode(currencies.Code(currencyRow));
-                double price = row.price;
-                // A bond's price is a percent of its nominal, whatever currency the row names.
-                if (!r.IsBondKind() && !rowIso.empty() && rowIso != positionIso) {
-                    const std::optional<double> from = HomeUnitsPer(rowIso, currencies);
-                    const double to = currencyRow == 0
-                                          ? HomeUnitsPer(positionIso, currencies).value_or(0.0)
-                                          : currencies.Rate(currencyRow);
-                    if (!from || !(to > 0)) {
-                        refused = RowOutcome::kCurrencyUnknown;
-                        break;
-                    }
-                    price = price * *from / to;
-                    converted = true;
                 }
-                if (!(price > 0))
-                    refused = RowOutcome::kPriceNotPositive;
-                else if (!Real48HoldsPositive(price))
-                    refused = RowOutcome::kPriceOutOfRange;
-                if (refused) break;
-                candidate.prices.emplace_back(index, price);
+                price = price * *from / to;
+                converted = true;
             }
-            if (refused) {
-                note(row, *refused, *wkn,
-                     *refused == RowOutcome::kCurrencyUnknown ? row.currency : row.priceText);
-                return;
-            }
-            if (converted) note(row, RowOutcome::kConverted, *wkn, row.currency);
-            const auto [at, first] = chosen.try_emplace(*wkn, std::move(candidate));
-            if (first) return;
-            // The newest date wins; of rows of one date, the later row.
-            Chosen& held_ = at->second;
-            if (candidate.dateKey >= held_.dateKey) {
-                notes.Add({held_.line,
-                           candidate.dateKey > held_.dateKey ? RowOutcome::kOutdated
-                                                             : RowOutcome::kOverridden,
-                           *wkn, std::to_string(row.line)});
-                held_ = std::move(candidate);
-            } else {
-                note(row, RowOutcome::kOutdated, *wkn, std::to_string(held_.line));
-            }
-        },
-        PassProgress(progress, passes - 1, passes));
+            if (!(price > 0))
+                refused = RowOutcome::kPriceNotPositive;
+            else if (!Real48HoldsPositive(price))
+                refused = RowOutcome::kPriceOutOfRange;
+            if (refused) break;
+            candidate.prices.emplace_back(index, price);
+        }
+        if (refused) {
+            note(row, *refused, *wkn,
+                 *refused == RowOutcome::kCurrencyUnknown ? row.currency : row.priceText);
+            return;
+        }
+        if (converted) note(row, RowOutcome::kConverted, *wkn, row.currency);
+        const auto [at, first] = chosen.try_emplace(*wkn, std::move(candidate));
+        if (first) return;
+        // The newest date wins; of rows of one date, the later row.
+        Chosen& held_ = at->second;
+        if (candidate.dateKey >= held_.dateKey) {
+            notes.Add({held_.line,
+                       candidate.dateKey > held_.dateKey ? RowOutcome::kOutdated
+                                                         : RowOutcome::kOverridden,
+                       *wkn, std::to_string(row.line)});
+            held_ = std::move(candidate);
+        } else {
+            note(row, RowOutcome::kOutdated, *wkn, std::to_string(held_.line));
+        }
+    };
+    const PriceRowsEnd end =
+        ForEachPriceRow(file, *german, decide, PassProgress(progress, passes - 1, passes));
     // A pass cut short books nothing of what it read.
     if (!PassedThrough(end, summary)) return summary;
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -219,6 +220,27 @@ void BM_StreamHistoriesRows(benchmark::State& state) {
     state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
 }
 BENCHMARK(BM_StreamHistoriesRows)->Unit(benchmark::kMillisecond);
+
+// The same list as bytes in memory, as the tests and the fuzz target read it.
+void BM_ParseHistoriesRows(benchmark::State& state) {
+    std::ifstream in(HistoriesFile(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const PriceFile file = ParsePriceFile(bytes);
+        rows = 0;
+        double sum = 0;
+        ForEachPriceRow(file, [&](const PriceRow& row) {
+            ++rows;
+            sum += row.price;
+        });
+        benchmark::DoNotOptimize(sum);
+    }
+    if (rows != std::size_t{kHistorySecurities} * kHistoryDays)
+        state.SkipWithError("not every row was read");
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ParseHistoriesRows)->Unit(benchmark::kMillisecond);
 
 void BM_ImportHistories(benchmark::State& state) {
     const PortfolioFileContent held = HistoriesPortfolio();
