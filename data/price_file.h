@@ -37,7 +37,7 @@ enum class PriceFileError {
     kTooLarge,          // above kMaxPriceFileBytes
     kEmpty,             // no bytes, or only blanks and line ends
     kBinary,            // holds a NUL byte
-    kNoColumns,         // no row names an identifier and a price column
+    kNoColumns,         // no row names an identifier and a price column, nor a date and a price
     kNumbersAmbiguous,  // set by the import: neither number form could be told
     kSecurityUnknown,   // a price history whose security neither the caller nor its name gives
     kFieldTooLong,      // a field above kMaxPriceFieldBytes
