@@ -958,6 +958,7 @@ bool ReadForms(PriceFile& file, const PriceReadOptions& options, bool englishHea
     std::optional<bool> holdsDates;
     const PriceColumns& c = file.columns;
     std::size_t rows = 0;
+    std::size_t withoutPrice = 0;  // of a history: rows only by their date cell
     bool overflow = false;
     const bool never = false;
     const PassEnd end = DataRecords(
@@ -967,6 +968,7 @@ bool ReadForms(PriceFile& file, const PriceReadOptions& options, bool englishHea
             if (!IsRow(file, fields)) return;
             ++rows;
             const std::string_view price = CellAt(fields, c.price);
+            if (price.empty()) ++withoutPrice;
             if (!IsMissing(price)) {
                 switch (HintOf(price)) {
                     case NumberHint::kGerman:
@@ -1000,7 +1002,11 @@ bool ReadForms(PriceFile& file, const PriceReadOptions& options, bool englishHea
         return false;
     }
     file.rowCount = rows;
-    if (weakDate && !holdsDates.value_or(false)) file.columns.date = -1;
+    if (weakDate && !holdsDates.value_or(false)) {
+        // A "Zeit" of times only is no column of the rows, nor makes one.
+        file.columns.date = -1;
+        if (file.singleSecurity) file.rowCount -= withoutPrice;
+    }
     if (dayFirstSeen != monthFirstSeen) file.dayFirst = dayFirstSeen;
     if (options.germanNumbers)
         file.germanNumbers = options.germanNumbers;

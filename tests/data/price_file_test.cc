@@ -254,6 +254,12 @@ TEST(PriceHistory, OnlyAListWithoutIdentifierIsAHistory) {
     EXPECT_EQ(ShownRows(ParsePriceFile(history, named)),
               (std::vector<std::string>{"2|515100||1,50|1.500000|16.12.2026|16.12.26||0",
                                         "5|515100|||0.000000|Quelle: Börse|||1"}));
+    // A "Zeit" of times only is no date column: a row needs its price then,
+    // and the first pass counts so.
+    const PriceFile times = ParsePriceFile("Kurszeit;Schluss\n17:30;1,50\n17:35;\n", named);
+    EXPECT_EQ(times.columns.date, -1);
+    EXPECT_EQ(times.rowCount, 1u);
+    EXPECT_EQ(ShownRows(times), std::vector<std::string>{"2|515100||1,50|1.500000||||0"});
 }
 
 // Rows after the first kPriceProgressRows come with a call of the hook,
