@@ -135,44 +135,45 @@ bool IsNoSecurity(const PriceRow& row,
     return !LooksIsin(id) && !byWkn.contains(id);
 }
 
-}  // namespace
+using WknIndex = std::unordered_map<std::string, std::vector<int>>;
 
-bool IsinCheckDigitValid(const std::string& isin) {
-    if (isin.size() != 12 || !std::isdigit(static_cast<unsigned char>(isin[11]))) return false;
-    std::string digits;
-    for (std::size_t i = 0; i < 11; ++i) {
-        const auto ch = static_cast<unsigned char>(isin[i]);
-        if (std::isdigit(ch) && i >= 2)
-            digits += static_cast<char>(ch);
-        else if (std::isupper(ch))
-            digits += std::to_string(ch - 'A' + 10);
-        else
+// What the summary says of a pass over the rows that did not go through:
+// false when the import ends here.
+bool PassedThrough(PriceRowsEnd end, PriceImportSummary& summary) {
+    switch (end) {
+        case PriceRowsEnd::kComplete:
+            return true;
+        case PriceRowsEnd::kStopped:
+            summary.cancelled = true;
+            return false;
+        case PriceRowsEnd::kChanged:
+            summary.fileError = PriceFileError::kChanged;
+            return false;
+        case PriceRowsEnd::kUnreadable:
+            summary.fileError = PriceFileError::kUnreadable;
             return false;
     }
-    digits += isin[11];
-    int sum = 0;
-    bool twice = false;
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        int d = *it - '0';
-        if (twice && (d *= 2) > 9) d -= 9;
-        sum += d;
-        twice = !twice;
-    }
-    return sum % 10 == 0;
+    return false;
 }
 
-namespace {
-
-using WknIndex = std::unordered_map<std::string, std::vector<int>>;
+// The progress of pass `pass` of `passes` over the rows, as one count.
+PriceProgress PassProgress(const PriceProgress& progress, std::size_t pass, std::size_t passes) {
+    if (!progress) return {};
+    return [&progress, pass, passes](std::size_t rowsRead, std::size_t rowsInAll) {
+        return progress(pass * rowsInAll + rowsRead, passes * rowsInAll);
+    };
+}
 
 // The form of an undecided file: the one under which every price of a held
 // position lies within a factor of 100 of that position's price, if only
-// one does. Sets the summary's error and example otherwise.
+// one does. Sets the summary's error and example otherwise, or its end of
+// the pass.
 std::optional<bool> NumberFormByPrices(const PriceFile& file, const PositionList& positions,
-                                       const WknIndex& byWkn, PriceImportSummary& summary) {
+                                       const WknIndex& byWkn, PriceImportSummary& summary,
+                                       const PriceProgress& progress) {
     bool fits[2] = {true, true};  // English, German
     std::string example;
-    ForEachPriceRow(file, true, [&](const PriceRow& row) {
+    const auto weigh = [&](const PriceRow& row) {
         const std::optional<double> forms[2] = {ReadPriceNumber(row.priceText, false),
                                                 ReadPriceNumber(row.priceText, true)};
         if (forms[0] && forms[1] && *forms[0] != *forms[1] && example.empty())
@@ -189,7 +190,9 @@ std::optional<bool> NumberFormByPrices(const PriceFile& file, const PositionList
                 if (forms[form] && (*forms[form] > 100 * current || *forms[form] * 100 < current))
                     fits[form] = false;
         }
-    });
+    };
+    const PriceRowsEnd end = ForEachPriceRow(file, true, weigh, progress);
+    if (!PassedThrough(end, summary)) return std::nullopt;
     if (fits[0] != fits[1]) return fits[1];
     summary.fileError = PriceFileError::kNumbersAmbiguous;
     summary.ambiguousPrice = example;
@@ -199,7 +202,7 @@ std::optional<bool> NumberFormByPrices(const PriceFile& file, const PositionList
 }  // namespace
 
 PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& content,
-                                const CurrencyTable& currencies) {
+                                const CurrencyTable& currencies, const PriceProgress& progress) {
     PriceImportSummary summary;
     summary.fileError = file.error;
     if (file.error != PriceFileError::kNone) {
@@ -212,7 +215,10 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
         byWkn[NormalCode(positions.At(i).SecurityNo())].push_back(i);
 
     std::optional<bool> german = file.germanNumbers;
-    if (!german && !(german = NumberFormByPrices(file, positions, byWkn, summary))) return summary;
+    const std::size_t passes = german ? 1 : 2;
+    if (!german && !(german = NumberFormByPrices(file, positions, byWkn, summary,
+                                                 PassProgress(progress, 0, passes))))
+        return summary;
 
     const std::string trade = content.portfolio.header.TradeCurrency();
     const std::string homeIso = IsoCode(trade.empty() ? currencies.Code(0) : trade);
@@ -223,7 +229,7 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
     auto note = [&](const PriceRow& row, RowOutcome outcome, std::string id, std::string detail) {
         notes.Add({row.line, outcome, std::move(id), std::move(detail)});
     };
-    ForEachPriceRow(file, *german, [&](const PriceRow& row) {
+    const auto decide = [&](const PriceRow& row) {
         if (IsNoSecurity(row, byWkn)) return;
         std::string shown = NormalCode(IdentifierCell(row));
         switch (row.problem) {
@@ -308,7 +314,11 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
         } else {
             note(row, RowOutcome::kOutdated, *wkn, std::to_string(held_.line));
         }
-    });
+    };
+    const PriceRowsEnd end =
+        ForEachPriceRow(file, *german, decide, PassProgress(progress, passes - 1, passes));
+    // A pass cut short books nothing of what it read.
+    if (!PassedThrough(end, summary)) return summary;
 
     // Only now is anything booked.
     for (const auto& [wkn, c] : chosen) {
@@ -330,6 +340,7 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
 
 std::vector<std::string> PriceImportText(const PriceImportSummary& summary, int maxNotes) {
     std::vector<std::string> lines;
+    if (summary.cancelled) return {"Der Import wurde abgebrochen. Es wurde nichts gebucht."};
     switch (summary.fileError) {
         case PriceFileError::kNone:
             break;
@@ -337,8 +348,19 @@ std::vector<std::string> PriceImportText(const PriceImportSummary& summary, int 
             return {"Die Datei kann nicht gelesen werden. Es wurde nichts gebucht."};
         case PriceFileError::kTooLarge:
             return {
-                "Die Datei ist zu groß für eine Kursliste (mehr als 64 MB). Es wurde nichts "
+                "Die Datei ist zu groß für eine Kursliste (mehr als 1 GB). Es wurde nichts "
                 "gebucht."};
+        case PriceFileError::kFieldTooLong:
+            return {
+                "Die Datei hat ein Feld von mehr als 64 MB (ein Anführungszeichen ohne "
+                "Gegenstück?) und ist keine Kursliste. Es wurde nichts gebucht."};
+        case PriceFileError::kChanged:
+            return {"Die Datei wurde während des Lesens geändert. Es wurde nichts gebucht."};
+        case PriceFileError::kSecurityUnknown:
+            return {
+                "Die Datei ist die Kursgeschichte eines einzelnen Wertpapiers, nennt aber "
+                "weder WKN noch ISIN, auch nicht im Dateinamen. Bitte geben Sie die WKN oder "
+                "ISIN an. Es wurde nichts gebucht."};
         case PriceFileError::kEmpty:
             return {"Die Datei ist leer. Es wurde nichts gebucht."};
         case PriceFileError::kBinary:

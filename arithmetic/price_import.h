@@ -12,6 +12,7 @@
 #include "data/currency_table.h"
 #include "data/portfolio.h"
 #include "data/price_file.h"
+#include "data/security_id.h"
 
 namespace falbrix {
 
@@ -48,13 +49,11 @@ struct PriceImportSummary {
     // By line; of a long list only the first kKeptNotes, the rest counted.
     std::vector<RowNote> notes;
     std::size_t notesLeftOut = 0;
+    // The progress hook stopped the import before anything was booked.
+    bool cancelled = false;
 };
 
 inline constexpr std::size_t kKeptNotes = 1000;
-
-// Whether a twelve-character ISIN's last digit is its check digit (Luhn
-// over the letters as numbers, A = 10 ... Z = 35).
-bool IsinCheckDigitValid(const std::string& isin);
 
 // Books the good rows of `file` into `content`'s positions. `currencies`
 // gives the rates; the row's date, else today, is the date of a new high or
@@ -62,9 +61,13 @@ bool IsinCheckDigitValid(const std::string& isin);
 // one WKN the one with the newest date is booked. Where the file leaves its
 // number form open, the form that keeps every price within a factor of 100
 // of its position's price is taken; where that decides nothing either, the
-// file is refused (kNumbersAmbiguous).
+// file is refused (kNumbersAmbiguous). `progress` is called as the rows go
+// by, counted over every pass the import makes; when it returns false the
+// import ends with `cancelled` and nothing booked. A file that changed since
+// it was read (kChanged) or can no longer be read books nothing either.
 PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& content,
-                                const CurrencyTable& currencies);
+                                const CurrencyTable& currencies,
+                                const PriceProgress& progress = {});
 
 // The summary in the user's words: the count line, then one line per note,
 // at most `maxNotes` of them and a line for the rest; for a file that could

@@ -1,6 +1,7 @@
 // A price list with one row per position of the largest portfolio, read,
-// matched by WKN and booked; and a list of the largest size a file may
-// have, with the heap it needs at its peak beside the file's size.
+// matched by WKN and booked; a list of 64 MiB, with the heap it needs at
+// its peak beside the file's size; and the daily prices of 200 securities
+// over 5000 days, streamed through the row loop alone and through the import.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -10,12 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "arithmetic/price_import.h"
 #include "data/clock.h"
+#include "data/dates.h"
 #include "data/price_file.h"
 #include "support/largest_portfolio.h"
 
@@ -89,10 +92,12 @@ void BM_ImportPricesLargest(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportPricesLargest)->Unit(benchmark::kMillisecond);
 
-// A list as large as a file may be: the positions' WKNs again and again
-// with prices of the first half of December, every 16th row a WKN the
-// portfolio does not hold; in cp1252 with a name column of umlauts, which
-// the reader converts to UTF-8.
+// A list of 64 MiB: the positions' WKNs again and again with prices of the
+// first half of December, every 16th row a WKN the portfolio does not hold;
+// in cp1252 with a name column of umlauts, which the reader converts to
+// UTF-8.
+constexpr std::uintmax_t kListBytes = std::uintmax_t{64} << 20;
+
 const std::string& LargestAllowedPriceFile(bool cp1252) {
     static std::string paths[2];
     std::string& path = paths[cp1252 ? 1 : 0];
@@ -113,7 +118,7 @@ const std::string& LargestAllowedPriceFile(bool cp1252) {
                                              "ckerei;"
                                            : "",
                                     1 + i % 5000, i % 100, 1 + (i / kMaxListItems) % 15);
-        if (size + static_cast<std::uintmax_t>(n) > kMaxPriceFileBytes) break;
+        if (size + static_cast<std::uintmax_t>(n) > kListBytes) break;
         out.write(row, n);
         size += static_cast<std::uintmax_t>(n);
     }
@@ -154,6 +159,113 @@ void BM_ImportPrices64MiB(benchmark::State& state) {
 }
 // 0: ASCII, 1: cp1252.
 BENCHMARK(BM_ImportPrices64MiB)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Iterations(3);
+
+constexpr int kHistorySecurities = 200;
+constexpr int kHistoryDays = 5000;
+
+// A bank's export of its securities' daily prices: 200 WKNs, each on 5000
+// days, newest day first, German numbers.
+const std::string& HistoriesFile() {
+    static const std::string path = [] {
+        const auto file = std::filesystem::temp_directory_path() / "falbrix-bench-histories.csv";
+        std::ofstream out(file, std::ios::binary);
+        out << "WKN;Datum;Schluss\r\n";
+        const int newest = DayNumber(2026, 12, 15);
+        char row[64];
+        for (int day = 0; day < kHistoryDays; ++day) {
+            const std::string date = DateTextOfDay(newest - day);
+            for (int s = 0; s < kHistorySecurities; ++s) {
+                const int n = std::snprintf(row, sizeof row, "%d;%s;%d,%02d\r\n", 500000 + s,
+                                            date.c_str(), 10 + (s * 7 + day) % 990, day % 100);
+                out.write(row, n);
+            }
+        }
+        return file.string();
+    }();
+    return path;
+}
+
+PortfolioFileContent HistoriesPortfolio() {
+    PortfolioFileContent content;
+    for (int s = 0; s < kHistorySecurities; ++s) {
+        Position p;
+        p.SetTitle("Wertpapier " + std::to_string(s));
+        p.SetSecurityNo(std::to_string(500000 + s));
+        p.SetNominal(10);
+        p.SetCurrentPrice(100);
+        p.SetPurchaseDate("02.01.90");
+        content.portfolio.positions.SetAddMode();
+        content.portfolio.positions.PutItem(p);
+    }
+    return content;
+}
+
+// The reading alone: the first pass and the rows handed out.
+void BM_StreamHistoriesRows(benchmark::State& state) {
+    const std::string& path = HistoriesFile();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const PriceFile file = ReadPriceFile(path);
+        rows = 0;
+        double sum = 0;
+        ForEachPriceRow(file, [&](const PriceRow& row) {
+            ++rows;
+            sum += row.price;
+        });
+        benchmark::DoNotOptimize(sum);
+    }
+    if (rows != std::size_t{kHistorySecurities} * kHistoryDays)
+        state.SkipWithError("not every row was read");
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
+}
+BENCHMARK(BM_StreamHistoriesRows)->Unit(benchmark::kMillisecond);
+
+// The same list as bytes in memory, as the tests and the fuzz target read it.
+void BM_ParseHistoriesRows(benchmark::State& state) {
+    std::ifstream in(HistoriesFile(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const PriceFile file = ParsePriceFile(bytes);
+        rows = 0;
+        double sum = 0;
+        ForEachPriceRow(file, [&](const PriceRow& row) {
+            ++rows;
+            sum += row.price;
+        });
+        benchmark::DoNotOptimize(sum);
+    }
+    if (rows != std::size_t{kHistorySecurities} * kHistoryDays)
+        state.SkipWithError("not every row was read");
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ParseHistoriesRows)->Unit(benchmark::kMillisecond);
+
+void BM_ImportHistories(benchmark::State& state) {
+    const PortfolioFileContent held = HistoriesPortfolio();
+    const std::string& path = HistoriesFile();
+    std::size_t peak = 0;
+    int priced = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PortfolioFileContent content = held;
+        const std::size_t before = gLive;
+        gPeak = before;
+        state.ResumeTiming();
+        const PriceFile file = ReadPriceFile(path);
+        const PriceImportSummary summary = ImportPrices(file, content, kCurrencies);
+        priced = summary.positionsPriced;
+        benchmark::DoNotOptimize(content);
+        state.PauseTiming();
+        peak = std::max(peak, gPeak - before);
+        state.ResumeTiming();
+    }
+    if (priced != kHistorySecurities) state.SkipWithError("not every position was priced");
+    state.counters["positions"] = priced;
+    state.counters["heap_peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+}
+BENCHMARK(BM_ImportHistories)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace falbrix

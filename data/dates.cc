@@ -34,9 +34,17 @@ int ExpandYear(int twoDigitYear) {
 }
 
 std::string DateTextOf(int day, int month, int year) {
+    const int d = day % 100, m = month % 100, y = ((year % 100) + 100) % 100;
+    // Each row of a price list has its date formed here: no printf for the
+    // two digits of every part.
+    if (d >= 0 && m >= 0) {
+        const char text[8] = {static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10), '.',
+                              static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), '.',
+                              static_cast<char>('0' + y / 10), static_cast<char>('0' + y % 10)};
+        return std::string(text, sizeof text);
+    }
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02d.%02d.%02d", day % 100, month % 100,
-                  ((year % 100) + 100) % 100);
+    std::snprintf(buffer, sizeof buffer, "%02d.%02d.%02d", d, m, y);
     return buffer;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -297,21 +298,16 @@ std::string RatesFileTarget(std::span<const std::uint8_t> input) {
     return "";
 }
 
-std::string PriceFileTarget(std::span<const std::uint8_t> input) {
-    FixToday();
-    const std::string_view bytes(reinterpret_cast<const char*>(input.data()), input.size());
-    const PriceFile file = ParsePriceFile(bytes);
-    // CR, LF and CR LF each end a line.
-    int lines = 1;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        if (bytes[i] == '\n' ||
-            (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
-            ++lines;
+namespace {
+
+// The promises of one read price file: rows after the header, in order,
+// on lines the file has, each with an identifier, with UTF-8 texts.
+std::string CheckPriceRows(const PriceFile& file, const std::vector<PriceRow>& rows, int lines) {
     for (const std::string& c : file.columnsFound)
         if (!IsUtf8(c)) return "a column name is no UTF-8";
-    const std::vector<PriceRow> rows = PriceRows(file);
     if (file.error != PriceFileError::kNone) return rows.empty() ? "" : "a refused file gave rows";
     if (file.headerLine < 1 || file.headerLine > lines) return "header line outside the file";
+    if (rows.size() != file.rowCount) return "the first pass counted other rows";
     int previous = file.headerLine;
     for (const PriceRow& row : rows) {
         if (row.line <= previous || row.line > lines) return "row line out of order or range";
@@ -324,6 +320,47 @@ std::string PriceFileTarget(std::span<const std::uint8_t> input) {
             PriceDateText(row.date) != row.date)
             return "a used row's date is no TT.MM.JJ";
     }
+    return "";
+}
+
+bool SameRows(const std::vector<PriceRow>& a, const std::vector<PriceRow>& b) {
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(), [](const PriceRow& x, const PriceRow& y) {
+            return x.line == y.line && x.wkn == y.wkn && x.isin == y.isin &&
+                   x.priceText == y.priceText && x.dateText == y.dateText && x.date == y.date &&
+                   x.currency == y.currency && x.problem == y.problem &&
+                   std::memcmp(&x.price, &y.price, sizeof x.price) == 0;
+        });
+}
+
+}  // namespace
+
+std::string PriceFileTarget(std::span<const std::uint8_t> input) {
+    FixToday();
+    const std::string_view bytes(reinterpret_cast<const char*>(input.data()), input.size());
+    // CR, LF and CR LF each end a line.
+    int lines = 1;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\n' ||
+            (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
+            ++lines;
+    // A price history is read as the security the caller names.
+    PriceReadOptions options;
+    PriceFile file = ParsePriceFile(bytes, options);
+    if (file.error == PriceFileError::kSecurityUnknown) {
+        options.security = "723610";
+        file = ParsePriceFile(bytes, options);
+    }
+    const std::vector<PriceRow> rows = PriceRows(file);
+    if (const std::string broken = CheckPriceRows(file, rows, lines); !broken.empty())
+        return broken;
+    // Read in pieces of a few bytes, the file gives the same rows.
+    options.pieceBytes = 1 + input.size() % 7;
+    const PriceFile pieces = ParsePriceFile(bytes, options);
+    if (pieces.error != file.error || pieces.headerLine != file.headerLine ||
+        pieces.germanNumbers != file.germanNumbers || pieces.dayFirst != file.dayFirst ||
+        pieces.headerCells != file.headerCells || !SameRows(PriceRows(pieces), rows))
+        return "pieces read another file";
     // The import on a small portfolio books at most one price per good row.
     PortfolioFileContent content;
     for (const char* wkn : {"723610", "840400"}) {

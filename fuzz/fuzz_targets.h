@@ -31,8 +31,10 @@ std::string ConfigFilesTarget(std::span<const std::uint8_t> input);
 // changes nothing; rates read are positive, dated and under ISO codes.
 std::string RatesFileTarget(std::span<const std::uint8_t> input);
 // The price list reader: never a crash; a file it reads gives rows after
-// the header, in order, on lines the file has, with UTF-8 texts; the import
-// books at most one price per good row.
+// the header, in order, on lines the file has, with UTF-8 texts, as many as
+// its first pass counted, and the same rows read in pieces of a few bytes
+// (a price history as the security the caller names); the import books at
+// most one price per good row.
 std::string PriceFileTarget(std::span<const std::uint8_t> input);
 
 // The reader of the sealed form on the keyed path (a cheap derivation in

@@ -5,13 +5,17 @@
 #include "arithmetic/rate_import.h"
 #include "data/price_file.h"
 #include "data/rates_file.h"
+#include "data/security_id.h"
 #include "dialogs/export_dialog.h"
 #include "dialogs/price_columns_dialog.h"
+#include "platform/input_dialog.h"
 #include "reports/export_rows.h"
 #include "shell/main_window.h"
 
 namespace falbrix::shell {
 
+using platform::Answer;
+using platform::Buttons;
 using platform::Icon;
 
 namespace {
@@ -34,6 +38,22 @@ std::string WithoutFinalLineEnd(std::string text) {
     return text;
 }
 
+// The security of a price history whose file name names none, asked until
+// it is a WKN or an ISIN; nullopt when the user cancels.
+std::optional<std::string> AskSecurity(platform::Host& host, platform::Window* owner) {
+    std::string typed;
+    for (;;) {
+        platform::InputDialog input(host, owner, kPricesCaption,
+                                    "WKN oder ISIN der Kursgeschichte:", typed, 12);
+        if (!input.Execute()) return std::nullopt;
+        if (auto id = TypedSecurityId(typed)) return id;
+        host.MessageBox(owner, {"\"" + typed +
+                                    "\" ist weder eine WKN (6 Buchstaben und Ziffern) noch eine "
+                                    "ISIN.",
+                                kPricesCaption, Icon::Exclamation, Buttons::Ok});
+    }
+}
+
 }  // namespace
 
 void MainWindow::ImportPrices() {
@@ -41,13 +61,31 @@ void MainWindow::ImportPrices() {
     if (!chosen) return;
     // The whole file is read and every row decided before anything is
     // booked: a file that cannot be read leaves the portfolio as it was.
+    PriceReadOptions options;
     PriceFile file = ReadPriceFile(*chosen);
+    // One security's price history whose file name does not say whose.
+    if (file.error == PriceFileError::kSecurityUnknown) {
+        const std::optional<std::string> security = AskSecurity(host(), this);
+        if (!security) return;
+        options.security = *security;
+        file = ReadPriceFile(*chosen, options);
+    }
     PriceImportSummary summary =
         falbrix::ImportPrices(file, state_.data.content, state_.data.currencies);
-    // A list without a header we know, or whose number form neither the file
-    // nor the positions' prices tell: the user names its columns and form.
-    if (summary.fileError == PriceFileError::kNoColumns ||
-        summary.fileError == PriceFileError::kNumbersAmbiguous) {
+    if (file.singleSecurity && summary.fileError == PriceFileError::kNumbersAmbiguous) {
+        // A history has its columns; only its number form is open.
+        options.germanNumbers =
+            Message(
+                "Die Kurse der Kursgeschichte können als 1.234,56 oder als 1,234.56 "
+                "geschrieben sein (\"" +
+                    summary.ambiguousPrice + "\"). Sind sie als 1.234,56 geschrieben?",
+                kPricesCaption, Icon::Question, Buttons::YesNo) == Answer::Yes;
+        file = ReadPriceFile(*chosen, options);
+        summary = falbrix::ImportPrices(file, state_.data.content, state_.data.currencies);
+    } else if (summary.fileError == PriceFileError::kNoColumns ||
+               summary.fileError == PriceFileError::kNumbersAmbiguous) {
+        // A list without a header we know, or whose number form neither the
+        // file nor the positions' prices tell: the user names its columns and form.
         dialogs::PriceColumnsDialog columns(host(), this, file.headerCells, file.columns,
                                             file.germanNumbers);
         if (host().RunModal(columns) != platform::kIdOk) return;

@@ -10,6 +10,7 @@
 #include "arithmetic/price_import.h"
 #include "arithmetic/save_load.h"
 #include "data/price_file.h"
+#include "data/security_id.h"
 #include "tools/cli_options.h"
 #include "tools/writer_lock.h"
 
@@ -47,6 +48,12 @@ int ImportPricesRun(const CliOptions& options) {
             return CliFail("import-prices takes --numbers de or --numbers intl");
         read.germanNumbers = *numbers == "de";
     }
+    if (const auto wkn = options.Own("--wkn")) {
+        const std::optional<std::string> id = TypedSecurityId(*wkn);
+        if (!id)
+            return CliFail("import-prices takes --wkn WKN (six letters and digits) or an ISIN");
+        read.security = *id;
+    }
     if (const auto columns = options.Own("--columns")) {
         read.columns = ColumnsOption(*columns);
         if (!read.columns)
@@ -72,6 +79,8 @@ int ImportPricesRun(const CliOptions& options) {
         return CliFail("--numbers de or --numbers intl tells the number form");
     if (summary.fileError == PriceFileError::kNoColumns)
         return CliFail("--columns ID,PRICE[,DATE[,CURRENCY]] names the columns");
+    if (summary.fileError == PriceFileError::kSecurityUnknown)
+        return CliFail("--wkn WKN names the security");
     if (summary.fileError != PriceFileError::kNone) return 1;
 
     if (out && !SavePortfolio(content, currencies, FileVersion{}, *out, &key).targetWritten)
@@ -84,14 +93,15 @@ int ImportPricesRun(const CliOptions& options) {
 const CliCommand kImportPricesCommand{
     "import-prices",
     "import-prices FILE CSV [--today TT.MM.JJ] [--numbers de|intl]\n"
-    "              [--columns ID,PRICE[,DATE[,CURRENCY]]] [--save OUT]\n"
+    "              [--columns ID,PRICE[,DATE[,CURRENCY]]] [--wkn WKN] [--save OUT]\n"
     "                                 the prices of the list CSV booked into FILE's\n"
     "                                 positions by WKN, the summary on stderr; --numbers\n"
     "                                 settles the number form (1.234,56 or 1,234.56),\n"
     "                                 --columns names the columns (from 1) of a list\n"
-    "                                 without a known header; with --save the\n"
-    "                                 portfolio written to OUT\n",
-    {{"--save", "--numbers", "--columns"}, 1, "import-prices needs FILE and CSV"},
+    "                                 without a known header, --wkn the security (WKN\n"
+    "                                 or ISIN) of a price history whose file name does\n"
+    "                                 not; with --save the portfolio written to OUT\n",
+    {{"--save", "--numbers", "--columns", "--wkn"}, 1, "import-prices needs FILE and CSV"},
     ImportPricesRun};
 
 }  // namespace falbrix

@@ -211,6 +211,56 @@ TEST_F(PriceCommand, ColumnsNameTheColumnsOfAListWithoutKnownHeader) {
     }
 }
 
+// One security's price history: its file name or --wkn names the
+// security; without either nothing is booked and the tool says how.
+TEST_F(PriceCommand, AHistoryIsBookedToTheSecurityItsNameOrWknNames) {
+    const std::string history =
+        "Date,Open,High,Low,Close,Adj Close,Volume\n"
+        "1994-03-10,690,705,688,700.50,690.10,1200\n"
+        "1994-03-09,680,695,678,690.00,680.00,1000\n";
+    WriteCsv("723610.csv", history);
+    WriteCsv("kurse.csv", history);
+    const std::string used =
+        "1 Position hat einen neuen Kurs.\n"
+        "Zeile 3: WKN 723610 noch einmal in Zeile 2, der Kurs mit dem neueren Datum gilt\n";
+    struct Case {
+        const char* args;
+        int exitCode;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"723610.csv", 0, used},
+        {"kurse.csv --wkn 723610", 0, used},
+        {"kurse.csv --wkn DE0007236101", 0, used},
+        {"kurse.csv", 1,
+         "Die Datei ist die Kursgeschichte eines einzelnen Wertpapiers, nennt aber weder WKN noch "
+         "ISIN, auch nicht im Dateinamen. Bitte geben Sie die WKN oder ISIN an. Es wurde nichts "
+         "gebucht.\n"
+         "falbrix-cli: --wkn WKN names the security\n"},
+        {"kurse.csv --wkn 72361", 1,
+         "falbrix-cli: import-prices takes --wkn WKN (six letters and digits) or an ISIN\n"},
+        {"kurse.csv --wkn DE0007236102", 1,
+         "falbrix-cli: import-prices takes --wkn WKN (six letters and digits) or an ISIN\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::filesystem::remove(dir.File("o.fbq"));
+        const testing::ToolResult r = RunCli(dir, std::string("import-prices depot.fbq ") + c.args +
+                                                      " --today 15.03.94 --save o.fbq");
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err, c.err);
+        PortfolioFileContent saved;
+        if (c.exitCode != 0) {
+            EXPECT_FALSE(std::filesystem::exists(dir.File("o.fbq")));
+            continue;
+        }
+        ASSERT_TRUE(ReadPortfolioFile(dir.File("o.fbq"), 1, saved).ok());
+        EXPECT_EQ(Find(saved, "723610")->CurrentPrice(), 700.5);
+        EXPECT_EQ(Find(saved, "723610")->HighDate(), "10.03.94");
+        EXPECT_EQ(Find(saved, "850471")->CurrentPrice(), 40);
+    }
+}
+
 TEST_F(PriceCommand, WrongArgumentsFail) {
     for (const char* args : {"import-prices depot.fbq", "import-prices depot.fbq kurse.csv --save",
                              "import-prices missing.fbq kurse.csv"}) {

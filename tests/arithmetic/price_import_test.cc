@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -10,6 +13,9 @@
 #include "arithmetic/euro.h"
 #include "data/clock.h"
 #include "data/dates.h"
+#include "support/child_process.h"
+#include "support/process_memory.h"
+#include "support/temp_dir.h"
 
 namespace falbrix {
 namespace {
@@ -115,7 +121,6 @@ TEST(PriceFileTest, RefusesBadFiles) {
         {"blank", " \r\n\n", PriceFileError::kEmpty},
         {"binary", std::string("WKN;Kurs\n\0\x01\x02", 12), PriceFileError::kBinary},
         {"no price column", "Name;WKN;Wert\nA;840400;1\n", PriceFileError::kNoColumns},
-        {"too large", std::string(kMaxPriceFileBytes + 1, 'a'), PriceFileError::kTooLarge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -480,6 +485,192 @@ TEST(PriceImportTest, AHomePositionIsInThePortfoliosCurrencyNotTheTables) {
     EXPECT_NEAR(Find(content, "555750")->CurrentPrice(), 40, 1e-9);
     // 10 EUR at 1.6135 / 1.95583 EUR per US$
     EXPECT_NEAR(Find(content, "716460")->CurrentPrice(), 10 * 1.95583 / 1.6135, 1e-6);
+}
+
+// One security's history, as a portal exports it: the newest close is
+// booked to the position its file name names, the other days are older.
+TEST(PriceImportTest, AHistoryIsBookedToTheSecurityItsNameOrTheCallerGives) {
+    ScopedClock scoped(std::make_shared<FixedClock>(CalendarDate{16, 12, 2026}));
+    const testing::TempDir dir;
+    const std::string history =
+        "Datum;Eröffnung;Hoch;Tief;Schluss;Volumen\n"
+        "15.12.2026;120,00;125,00;118,00;123,45;10.000\n"
+        "16.12.2026;123,45;130,00;121,00;128,50;12.000\n"
+        "14.12.2026;118,00;121,00;117,00;120,00;9.000\n";
+    std::ofstream(dir.File("515100.csv"), std::ios::binary) << history;
+    std::ofstream(dir.File("Kurse.csv"), std::ios::binary) << history;
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string security;
+        double basf, allianz;
+        std::vector<std::string> text;
+    };
+    const Case cases[] = {
+        {"by its name",
+         "515100.csv",
+         "",
+         128.5,
+         100,
+         {"1 Position hat einen neuen Kurs.",
+          "Zeile 2: WKN 515100 noch einmal in Zeile 3, der Kurs mit dem neueren Datum gilt",
+          "Zeile 4: WKN 515100 noch einmal in Zeile 3, der Kurs mit dem neueren Datum gilt"}},
+        {"the caller before its name",
+         "515100.csv",
+         "DE0008404005",
+         100,
+         128.5,
+         {"1 Position hat einen neuen Kurs.",
+          "Zeile 2: WKN 840400 noch einmal in Zeile 3, der Kurs mit dem neueren Datum gilt",
+          "Zeile 4: WKN 840400 noch einmal in Zeile 3, der Kurs mit dem neueren Datum gilt"}},
+        {"neither",
+         "Kurse.csv",
+         "",
+         100,
+         100,
+         {"Die Datei ist die Kursgeschichte eines einzelnen Wertpapiers, nennt aber weder WKN "
+          "noch ISIN, auch nicht im Dateinamen. Bitte geben Sie die WKN oder ISIN an. Es wurde "
+          "nichts gebucht."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PortfolioFileContent content = With({Held("515100", 100), Held("840400", 100)});
+        PriceReadOptions options;
+        options.security = c.security;
+        const PriceImportSummary summary = ImportPrices(ReadPriceFile(dir.File(c.file), options),
+                                                        content, CurrencyTable::Defaults());
+        EXPECT_EQ(PriceImportText(summary), c.text);
+        EXPECT_DOUBLE_EQ(Find(content, "515100")->CurrentPrice(), c.basf);
+        EXPECT_DOUBLE_EQ(Find(content, "840400")->CurrentPrice(), c.allianz);
+    }
+}
+
+// rows rows of a list of two held WKNs whose number form the prices tell
+// ("1,5") or leave open ("1.500").
+std::string ListOfRows(int rows, const std::string& price) {
+    std::string csv = "WKN;Kurs\n";
+    for (int i = 0; i < rows; ++i) csv += (i % 2 ? "840400;" : "515100;") + price + "\n";
+    return csv;
+}
+
+// The hook sees the rows of every pass the import makes as one count, and
+// stopping it in any pass books nothing.
+TEST(PriceImportTest, TheProgressHookCountsEveryPassAndACancelBooksNothing) {
+    struct Case {
+        const char* name;
+        std::string csv;
+        std::size_t stopAt;  // 0: never
+        std::vector<std::pair<std::size_t, std::size_t>> calls;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"one pass", ListOfRows(10000, "1,5"), 0, {{4096, 10000}, {8192, 10000}}, false},
+        {"the form from the prices: two",
+         ListOfRows(5000, "1.500"),
+         0,
+         {{4096, 10000}, {9096, 10000}},
+         false},
+        {"stopped", ListOfRows(10000, "1,5"), 8192, {{4096, 10000}, {8192, 10000}}, true},
+        {"stopped in the second pass",
+         ListOfRows(5000, "1.500"),
+         9096,
+         {{4096, 10000}, {9096, 10000}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PortfolioFileContent content = With({Held("515100", 1000), Held("840400", 1000)});
+        const PortfolioFileContent before = content;
+        std::vector<std::pair<std::size_t, std::size_t>> calls;
+        const PriceImportSummary summary =
+            ImportPrices(ParsePriceFile(c.csv), content, CurrencyTable::Defaults(),
+                         [&](std::size_t read, std::size_t inAll) {
+                             calls.emplace_back(read, inAll);
+                             return read != c.stopAt;
+                         });
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(summary.cancelled, c.cancelled);
+        if (c.cancelled) {
+            EXPECT_EQ(content, before);
+            EXPECT_EQ(summary.positionsPriced, 0);
+            EXPECT_TRUE(summary.notes.empty());
+            EXPECT_EQ(
+                PriceImportText(summary),
+                std::vector<std::string>{"Der Import wurde abgebrochen. Es wurde nichts gebucht."});
+        } else {
+            EXPECT_EQ(summary.positionsPriced, 2);
+        }
+    }
+}
+
+// A list another program rewrites after it was read is not booked from:
+// its number form and its rows may no longer be the ones decided on.
+TEST(PriceImportTest, AFileChangedAfterTheFirstPassBooksNothing) {
+    const testing::TempDir dir;
+    const std::string path = dir.File("kurse.csv");
+    std::ofstream(path, std::ios::binary) << ListOfRows(100, "1,5");
+    const PriceFile file = ReadPriceFile(path);
+    ASSERT_EQ(file.error, PriceFileError::kNone);
+    std::filesystem::resize_file(path, 500);
+    PortfolioFileContent content = With({Held("515100", 1), Held("840400", 1)});
+    const PortfolioFileContent before = content;
+    const PriceImportSummary summary = ImportPrices(file, content, CurrencyTable::Defaults());
+    EXPECT_EQ(summary.fileError, PriceFileError::kChanged);
+    EXPECT_EQ(content, before);
+    EXPECT_EQ(PriceImportText(summary),
+              std::vector<std::string>{
+                  "Die Datei wurde während des Lesens geändert. Es wurde nichts gebucht."});
+}
+
+// A list of several hundred MiB is read in pieces: the import holds its
+// buffers, the chosen rows and the notes, never the file. Measured in a
+// child of its own, with the peak of resident memory reset before the read.
+// The bound holds under the address sanitizer as well: its shadow adds an
+// eighth to what is resident, and the import frees too few blocks for the
+// sanitizer's quarantine of freed blocks to grow far.
+constexpr double kImportMemoryBound = 256.0 * (1 << 20);
+constexpr std::uintmax_t kLongListBytes = std::uintmax_t{384} << 20;
+
+TEST(PriceImportMemory, AListOfHundredsOfMiBTakesABoundedMemory) {
+    const testing::TempDir dir;
+    const std::string path = dir.File("kurse.csv");
+    // A bank's export of 400 securities, day after day, with their long
+    // names; the portfolio holds every tenth of them. Long rows keep the
+    // rows few, for the sanitizer build's sake.
+    std::uintmax_t size = 0;
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string name(360, 'x');
+        out << "Bezeichnung;WKN;Datum;Kurs\r\n";
+        char row[512];
+        for (int i = 0; size < kLongListBytes; ++i) {
+            const int day = 1 + i / 400 % 28, month = 1 + i / 11200 % 12;
+            const int n =
+                std::snprintf(row, sizeof row, "%s %d;%d;%02d.%02d.2025;%d,%02d\r\n", name.c_str(),
+                              i % 400, 500000 + i % 400, day, month, 10 + i % 90, i % 100);
+            out.write(row, n);
+            size += static_cast<std::uintmax_t>(n);
+        }
+    }
+    ASSERT_GT(static_cast<double>(size), kImportMemoryBound);
+    const int child = testing::RunInChild([&] {
+        ScopedClock scoped(std::make_shared<FixedClock>(CalendarDate{16, 12, 2026}));
+        PortfolioFileContent content;
+        for (int s = 0; s < 40; ++s) {
+            content.portfolio.positions.SetAddMode();
+            content.portfolio.positions.PutItem(Held(std::to_string(500000 + 10 * s), 50));
+        }
+        if (!testing::ResetPeakMemory()) return false;
+        const PriceFile file = ReadPriceFile(path);
+        const PriceImportSummary summary = ImportPrices(file, content, CurrencyTable::Defaults());
+        const double peak = testing::ProcessMemoryFigure("VmHWM:");
+        EXPECT_EQ(file.error, PriceFileError::kNone);
+        EXPECT_EQ(summary.positionsPriced, 40);
+        EXPECT_GT(file.rowCount, 1'000'000u);
+        EXPECT_LT(peak, kImportMemoryBound) << "file " << size << " bytes";
+        return true;
+    });
+    EXPECT_EQ(child, 0) << "the import in the child failed";
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "arithmetic/access_code.h"
 #include "arithmetic/totals.h"
@@ -14,6 +13,7 @@
 #include "support/cheap_derivation.h"
 #include "support/child_process.h"
 #include "support/largest_portfolio.h"
+#include "support/process_memory.h"
 #include "support/temp_dir.h"
 #include "test_positions.h"
 
@@ -216,20 +216,6 @@ TEST(Load, RightAfterASaveNothingHasChanged) {
     EXPECT_EQ(lines[1].substr(18), "      0.00  0.0000000       0.00       0.00       0.00   0.00");
 }
 
-// A figure of /proc/self/status in bytes ("VmRSS:", "VmHWM:").
-double MemoryFigure(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (!line.starts_with(field)) continue;
-        std::istringstream value(line.substr(field.size()));
-        double kib = 0;
-        value >> kib;
-        return kib * 1024;
-    }
-    ADD_FAILURE() << "no " << field << " in /proc/self/status";
-    return 0;
-}
-
 // The address sanitizer's shadow and redzones add about a quarter to every
 // block; a whole image of the file beside the records would still be twice.
 #if defined(__SANITIZE_ADDRESS__)
@@ -247,11 +233,11 @@ TEST(Load, TheLargestFileTakesMemoryForItsRecordsOnly) {
     ASSERT_TRUE(WritePortfolioFile(path, FileVersion{}, testing::LargestContent()));
     const double fileSize = static_cast<double>(std::filesystem::file_size(path));
     const int child = testing::RunInChild([&] {
-        if (!(std::ofstream("/proc/self/clear_refs") << "5")) return false;
-        const double before = MemoryFigure("VmRSS:");
+        if (!testing::ResetPeakMemory()) return false;
+        const double before = testing::ProcessMemoryFigure("VmRSS:");
         PortfolioFileContent loaded;
         if (!OpenPortfolio(path, {1, nullptr, nullptr}, loaded).ok()) return false;
-        const double added = MemoryFigure("VmHWM:") - before;
+        const double added = testing::ProcessMemoryFigure("VmHWM:") - before;
         EXPECT_EQ(loaded.transactions.Count(), kMaxListItems);
         // The records themselves are nearly the whole file.
         EXPECT_GT(added, 0.9 * fileSize);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "data/currency_table.h"
+#include "platform/input_dialog.h"
 #include "shell_fixture.h"
 #include "support/run_tool.h"
 
@@ -143,6 +144,59 @@ TEST_F(ShellTest, TheColumnDialogSettlesWhatTheListLeavesOpen) {
     EXPECT_EQ(PriceOf(now, "Siemens"), RoundToReal48(700.50));
     EXPECT_EQ(PriceOf(now, "Boeing"), 45);
     EXPECT_EQ(PriceOf(now, "BASF"), 6.5);
+}
+
+// One security's price history: its file name names the security, else
+// the user is asked until the answer is a WKN or an ISIN, and cancelling
+// books nothing; a number form that stays open is one question.
+TEST_F(ShellTest, APriceHistoryIsBookedToTheSecurityItsNameOrTheUserNames) {
+    const std::string depot = WriteDepot("depot.fbq", WithWkns());
+    const std::string history =
+        "Datum;Eröffnung;Hoch;Tief;Schluss;Volumen\r\n"
+        "14.12.2026;680,00;695,00;678,00;690,00;1.000\r\n"
+        "15.12.2026;690,00;705,00;688,00;700,50;1.200\r\n";
+    std::ofstream(dir_.File("Kurse.csv"), std::ios::binary) << history;
+    std::ofstream(dir_.File("Historie_515100.csv"), std::ios::binary) << history;
+    std::ofstream(dir_.File("850471.csv"), std::ios::binary) << "Datum;Schluss\r\n"
+                                                                "15.12.2026;6.500\r\n";
+    ExpectMainWindow()
+        .Press(22)
+        .Menu(211)
+        .Check(ModifiedIs(false))
+        .Menu(211)
+        .Check(ModifiedIs(true))
+        .Menu(211)
+        .Menu(211);
+    host_.ExpectOpenFile("Datei öffnen", depot);
+    host_.ExpectOpenFile("Kurse importieren", dir_.File("Kurse.csv"));
+    host_.ExpectDialog("INPUTDIALOG").Press(2);
+    host_.ExpectOpenFile("Kurse importieren", dir_.File("Kurse.csv"));
+    host_.ExpectDialog("INPUTDIALOG").Type(platform::InputDialog::kEdit, "72361").Press(1);
+    host_.ExpectMessage(
+        Exclamation("\"72361\" ist weder eine WKN (6 Buchstaben und Ziffern) noch eine ISIN.",
+                    "Kurse importieren"));
+    host_.ExpectDialog("INPUTDIALOG").Type(platform::InputDialog::kEdit, "de0007236101").Press(1);
+    host_.ExpectMessage(Information(
+        "1 Position hat einen neuen Kurs.\n"
+        "Zeile 2: WKN 723610 noch einmal in Zeile 3, der Kurs mit dem neueren Datum gilt",
+        "Kurse importieren"));
+    host_.ExpectOpenFile("Kurse importieren", dir_.File("Historie_515100.csv"));
+    host_.ExpectMessage(Information(
+        "1 Position hat einen neuen Kurs.\n"
+        "Zeile 2: WKN 515100 noch einmal in Zeile 3, der Kurs mit dem neueren Datum gilt",
+        "Kurse importieren"));
+    host_.ExpectOpenFile("Kurse importieren", dir_.File("850471.csv"));
+    host_.ExpectMessage(
+        Question("Die Kurse der Kursgeschichte können als 1.234,56 oder als 1,234.56 "
+                 "geschrieben sein (\"6.500\"). Sind sie als 1.234,56 geschrieben?",
+                 "Kurse importieren"),
+        platform::Answer::No);
+    host_.ExpectMessage(Information("1 Position hat einen neuen Kurs.", "Kurse importieren"));
+    Run();
+    const PortfolioFileContent& now = state().data.content;
+    EXPECT_EQ(PriceOf(now, "Siemens"), RoundToReal48(700.50));
+    EXPECT_EQ(PriceOf(now, "BASF"), RoundToReal48(700.50));
+    EXPECT_EQ(PriceOf(now, "Boeing"), 6.5);
 }
 
 TEST_F(ShellTest, EuroRatesUpdateTheTableItsFileAndTheList) {
