@@ -384,7 +384,7 @@ bool ArchiveTypedPrices(PriceArchive& archive, const std::vector<TypedPrice>& pr
     bool ok = writing.Open();
     for (const TypedPrice& p : prices) {
         if (!ok) break;
-        ok = archive.PutPrice(p.wkn, day, p.price, p.currency, PriceSource::kTyped);
+        ok = archive.PutPrice(p.wkn, day, p.price, p.currency, PriceOrigin::kTyped);
     }
     return Done(archive, ok && writing.Commit(), error);
 }

@@ -513,7 +513,7 @@ std::optional<std::int64_t> PriceArchive::PortfolioId(std::string_view key, bool
 }
 
 bool PriceArchive::PutPrice(std::string_view wkn, int day, double price, std::string_view currency,
-                            PriceSource source) {
+                            PriceOrigin source) {
     const auto security = SecurityId(wkn, true);
     if (!security) return false;
     std::optional<std::int64_t> currencyId;
@@ -574,7 +574,7 @@ bool PriceArchive::ForEachPrice(
                 const auto code = currencyCodes_.find(rows.Int(2));
                 price.currency = code == currencyCodes_.end() ? std::string() : code->second;
             }
-            price.source = static_cast<PriceSource>(rows.Int(3));
+            price.source = static_cast<PriceOrigin>(rows.Int(3));
             visit(wkn, price);
         }
         if (rc != SQLITE_DONE) return Fail("cannot read prices");

@@ -37,7 +37,7 @@ inline constexpr int kArchiveSchemaVersion = 2;
 std::string ArchivePathBeside(const std::string& currencyFile);
 
 // Where a price came from.
-enum class PriceSource : int {
+enum class PriceOrigin : int {
     kTyped = 1,        // the price walk
     kImport = 2,       // a price list of many securities
     kHistoryFile = 3,  // one security's history file
@@ -53,7 +53,7 @@ struct ArchivedPrice {
     int day = 0;
     double price = 0;
     std::string currency;  // ISO code, "%" for a bond's percent; empty: the security's own
-    PriceSource source = PriceSource::kImport;
+    PriceOrigin source = PriceOrigin::kImport;
     friend bool operator==(const ArchivedPrice&, const ArchivedPrice&) = default;
 };
 
@@ -128,7 +128,7 @@ class PriceArchive {
     // --- prices
     // Replaces the price of that security and day.
     bool PutPrice(std::string_view wkn, int day, double price, std::string_view currency,
-                  PriceSource source);
+                  PriceOrigin source);
     // The newest day with a price of the security.
     std::optional<int> NewestPriceDay(std::string_view wkn);
     // Its prices from `from` to `to` (days, both included), oldest first.

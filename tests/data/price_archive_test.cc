@@ -62,21 +62,21 @@ TEST(PriceArchive, KeepsPricesPerSecurityAndDay) {
     ASSERT_TRUE(archive);
     const int day = DayNumber(2026, 12, 16);
     ASSERT_TRUE(archive->Begin());
-    EXPECT_TRUE(archive->PutPrice("515100", day, 47.5, "EUR", PriceSource::kImport));
-    EXPECT_TRUE(archive->PutPrice("515100", day - 1, 46.25, "", PriceSource::kHistoryFile));
-    EXPECT_TRUE(archive->PutPrice("515100", day - 30, 40.0, "USD", PriceSource::kInternet));
-    EXPECT_TRUE(archive->PutPrice("113504", day, 101.5, "%", PriceSource::kTyped));
+    EXPECT_TRUE(archive->PutPrice("515100", day, 47.5, "EUR", PriceOrigin::kImport));
+    EXPECT_TRUE(archive->PutPrice("515100", day - 1, 46.25, "", PriceOrigin::kHistoryFile));
+    EXPECT_TRUE(archive->PutPrice("515100", day - 30, 40.0, "USD", PriceOrigin::kInternet));
+    EXPECT_TRUE(archive->PutPrice("113504", day, 101.5, "%", PriceOrigin::kTyped));
     // A second price of the same day replaces the first.
-    EXPECT_TRUE(archive->PutPrice("515100", day, 48.0, "EUR", PriceSource::kTyped));
+    EXPECT_TRUE(archive->PutPrice("515100", day, 48.0, "EUR", PriceOrigin::kTyped));
     ASSERT_TRUE(archive->Commit());
 
     EXPECT_EQ(archive->PriceCount(), 4);
     EXPECT_EQ(archive->NewestPriceDay("515100"), day);
     EXPECT_EQ(archive->NewestPriceDay("999999"), std::nullopt);
     const std::vector<ArchivedPrice> expected = {
-        {day - 30, 40.0, "USD", PriceSource::kInternet},
-        {day - 1, 46.25, "", PriceSource::kHistoryFile},
-        {day, 48.0, "EUR", PriceSource::kTyped},
+        {day - 30, 40.0, "USD", PriceOrigin::kInternet},
+        {day - 1, 46.25, "", PriceOrigin::kHistoryFile},
+        {day, 48.0, "EUR", PriceOrigin::kTyped},
     };
     EXPECT_EQ(archive->Prices("515100"), expected);
     EXPECT_EQ(archive->Prices("515100", day - 1, day - 1), std::vector<ArchivedPrice>{expected[1]});
@@ -95,14 +95,14 @@ TEST(PriceArchive, ARolledBackImportLeavesNothing) {
     auto archive = Create(dir.File(kArchiveFileName));
     ASSERT_TRUE(archive);
     ASSERT_TRUE(archive->Begin());
-    EXPECT_TRUE(archive->PutPrice("515100", 100, 1.0, "EUR", PriceSource::kImport));
+    EXPECT_TRUE(archive->PutPrice("515100", 100, 1.0, "EUR", PriceOrigin::kImport));
     EXPECT_TRUE(archive->PutRate("USD", 100, 1.05));
     archive->Rollback();
     EXPECT_EQ(archive->PriceCount(), 0);
     EXPECT_TRUE(archive->Rates("USD").empty());
     // Ids handed out inside the rolled-back transaction are not reused stale.
     ASSERT_TRUE(archive->Begin());
-    EXPECT_TRUE(archive->PutPrice("515100", 101, 2.0, "EUR", PriceSource::kImport));
+    EXPECT_TRUE(archive->PutPrice("515100", 101, 2.0, "EUR", PriceOrigin::kImport));
     ASSERT_TRUE(archive->Commit());
     EXPECT_EQ(archive->Prices("515100").size(), 1u);
     EXPECT_EQ(archive->Prices("515100")[0].currency, "EUR");
@@ -227,7 +227,7 @@ TEST(PriceArchive, AnOlderSchemaIsMigratedStepByStep) {
     ASSERT_TRUE(archive) << error;
     EXPECT_EQ(archive->SchemaVersion(), kArchiveSchemaVersion);
     EXPECT_EQ(archive->Prices("515100"),
-              (std::vector<ArchivedPrice>{{20000, 12.5, "", PriceSource::kImport}}));
+              (std::vector<ArchivedPrice>{{20000, 12.5, "", PriceOrigin::kImport}}));
     EXPECT_EQ(archive->IdentifiersOf("515100").isin, "DE0005151005");
     EXPECT_TRUE(archive->AssignSymbol("515100", "BAS"));
     EXPECT_EQ(archive->IdentifiersOf("515100").symbol, "BAS");
@@ -238,7 +238,7 @@ TEST(PriceArchive, AnImageOpensInMemoryAndADamagedOneIsRefused) {
     auto archive = PriceArchive::InMemory(error);
     ASSERT_TRUE(archive) << error;
     ASSERT_TRUE(archive->Begin());
-    EXPECT_TRUE(archive->PutPrice("515100", 20000, 12.5, "EUR", PriceSource::kImport));
+    EXPECT_TRUE(archive->PutPrice("515100", 20000, 12.5, "EUR", PriceOrigin::kImport));
     EXPECT_TRUE(archive->PutBooking("", {"515100", 20001, BookingKind::kIncome, 3}));
     ASSERT_TRUE(archive->Commit());
     const auto image = archive->Image();
@@ -250,7 +250,7 @@ TEST(PriceArchive, AnImageOpensInMemoryAndADamagedOneIsRefused) {
     EXPECT_EQ(copy->Prices("515100").size(), 1u);
     EXPECT_EQ(copy->Bookings("").size(), 1u);
     // The copy is an archive of its own.
-    EXPECT_TRUE(copy->PutPrice("515100", 20002, 13, "EUR", PriceSource::kImport));
+    EXPECT_TRUE(copy->PutPrice("515100", 20002, 13, "EUR", PriceOrigin::kImport));
     EXPECT_EQ(archive->Prices("515100").size(), 1u);
 
     std::vector<std::uint8_t> damaged = *image;

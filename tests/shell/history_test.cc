@@ -70,7 +70,7 @@ TEST_F(ShellTest, TypedPricesAreArchivedAtOnceAndIncomeAtTheSave) {
             ASSERT_TRUE(archive);
             EXPECT_EQ(archive->Prices("515100"),
                       (std::vector<ArchivedPrice>{
-                          {kToday, RoundToReal48(777.77), "DEM", PriceSource::kTyped}}));
+                          {kToday, RoundToReal48(777.77), "DEM", PriceOrigin::kTyped}}));
             EXPECT_TRUE(archive->Prices("723610").empty());
             EXPECT_TRUE(archive->Bookings(depot).empty());
         })
