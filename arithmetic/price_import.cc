@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "arithmetic/bookings.h"
 #include "arithmetic/euro.h"
+#include "arithmetic/portfolio_history.h"
 #include "data/dates.h"
 #include "data/real48.h"
 
@@ -42,8 +45,12 @@ std::optional<double> HomeUnitsPer(const std::string& iso, const CurrencyTable& 
     return std::nullopt;
 }
 
-// The WKN a row names, or the outcome that says why it names none.
-std::optional<std::string> WknOf(const PriceRow& row, RowOutcome& outcome, std::string& shown) {
+using IsinMap = std::map<std::string, std::string>;
+
+// The WKN a row names, or the outcome that says why it names none. A
+// foreign ISIN names the WKN it was assigned to.
+std::optional<std::string> WknOf(const PriceRow& row, RowOutcome& outcome, std::string& shown,
+                                 const IsinMap& isins) {
     std::string id = NormalCode(row.wkn);
     const bool looksIsin = id.size() == 12 && std::isalpha(static_cast<unsigned char>(id[0])) &&
                            std::isalpha(static_cast<unsigned char>(id[1]));
@@ -58,6 +65,7 @@ std::optional<std::string> WknOf(const PriceRow& row, RowOutcome& outcome, std::
         return std::nullopt;
     }
     if (id.compare(0, 5, "DE000") != 0) {
+        if (const auto assigned = isins.find(id); assigned != isins.end()) return assigned->second;
         outcome = RowOutcome::kIsinWithoutWkn;
         return std::nullopt;
     }
@@ -169,8 +177,8 @@ PriceProgress PassProgress(const PriceProgress& progress, std::size_t pass, std:
 // one does. Sets the summary's error and example otherwise, or its end of
 // the pass.
 std::optional<bool> NumberFormByPrices(const PriceFile& file, const PositionList& positions,
-                                       const WknIndex& byWkn, PriceImportSummary& summary,
-                                       const PriceProgress& progress) {
+                                       const WknIndex& byWkn, const IsinMap& isins,
+                                       PriceImportSummary& summary, const PriceProgress& progress) {
     bool fits[2] = {true, true};  // English, German
     std::string example;
     const auto weigh = [&](const PriceRow& row) {
@@ -180,7 +188,7 @@ std::optional<bool> NumberFormByPrices(const PriceFile& file, const PositionList
             example = row.priceText;
         RowOutcome outcome{};
         std::string shown;
-        const std::optional<std::string> wkn = WknOf(row, outcome, shown);
+        const std::optional<std::string> wkn = WknOf(row, outcome, shown, isins);
         const auto held = wkn ? byWkn.find(*wkn) : byWkn.end();
         if (held == byWkn.end()) return;
         for (int index : held->second) {
@@ -202,7 +210,8 @@ std::optional<bool> NumberFormByPrices(const PriceFile& file, const PositionList
 }  // namespace
 
 PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& content,
-                                const CurrencyTable& currencies, const PriceProgress& progress) {
+                                const CurrencyTable& currencies, const PriceProgress& progress,
+                                const PriceArchiving& archiving) {
     PriceImportSummary summary;
     summary.fileError = file.error;
     if (file.error != PriceFileError::kNone) {
@@ -216,9 +225,51 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
 
     std::optional<bool> german = file.germanNumbers;
     const std::size_t passes = german ? 1 : 2;
-    if (!german && !(german = NumberFormByPrices(file, positions, byWkn, summary,
+    if (!german && !(german = NumberFormByPrices(file, positions, byWkn, archiving.isins, summary,
                                                  PassProgress(progress, 0, passes))))
         return summary;
+
+    // What the archive held of the positions' securities before this import.
+    PriceArchive* archive = archiving.archive;
+    std::unordered_map<std::string, int> newestBefore;
+    if (archive) {
+        summary.archived = true;
+        for (const auto& [wkn, indexes] : byWkn)
+            if (const auto day = archive->NewestPriceDay(wkn)) newestBefore.emplace(wkn, *day);
+        if (!archive->Begin()) {
+            summary.archiveError = archive->LastError();
+            archive = nullptr;
+        }
+    }
+    const PriceOrigin origin = file.singleSecurity && archiving.origin == PriceOrigin::kImport
+                                   ? PriceOrigin::kHistoryFile
+                                   : archiving.origin;
+    const int todayDay = TodayDayNumber();
+    std::map<std::string, std::string> learned;  // ISIN -> WKN from rows that name both
+    std::set<std::string> unmatched;
+    // A row as it stands, not converted: the archive keeps its currency.
+    const auto keep = [&](const PriceRow& row, const std::string& wkn,
+                          const WknIndex::const_iterator held) {
+        if (!archive || !(row.price > 0) || !std::isfinite(row.price)) return false;
+        const std::optional<int> day = row.date.empty() ? todayDay : DayOfDateText(row.date);
+        if (!day || *day > todayDay) return false;
+        std::string currency;
+        if (row.currency == "%")
+            currency = "%";
+        else if (!row.currency.empty())
+            currency = IsoCode(row.currency);
+        else if (held != byWkn.end())
+            currency = PriceCurrencyOf(positions.At(held->second.front()), currencies,
+                                       content.portfolio.header);
+        if (!archive->PutPrice(wkn, *day, row.price, currency, origin)) {
+            summary.archiveError = archive->LastError();
+            archive->Rollback();
+            archive = nullptr;
+            return false;
+        }
+        ++summary.rowsArchived;
+        return true;
+    };
 
     const std::string trade = content.portfolio.header.TradeCurrency();
     const std::string homeIso = IsoCode(trade.empty() ? currencies.Code(0) : trade);
@@ -246,14 +297,20 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
                 break;
         }
         RowOutcome outcome{};
-        const std::optional<std::string> wkn = WknOf(row, outcome, shown);
+        const std::optional<std::string> wkn = WknOf(row, outcome, shown, archiving.isins);
         if (!wkn) {
+            if (outcome == RowOutcome::kIsinWithoutWkn) unmatched.insert(shown);
             note(row, outcome, shown, "");
             return;
         }
+        if (!row.wkn.empty() && !row.isin.empty() && *wkn == NormalCode(row.wkn)) {
+            const std::string isin = NormalCode(row.isin);
+            if (IsinCheckDigitValid(isin)) learned[isin] = *wkn;
+        }
         const auto held = byWkn.find(*wkn);
+        const bool archived = keep(row, *wkn, held);
         if (held == byWkn.end()) {
-            note(row, RowOutcome::kNoPosition, *wkn, "");
+            if (!archived) note(row, RowOutcome::kNoPosition, *wkn, "");
             return;
         }
         const int dateKey = row.date.empty() ? todayKey : DateKey(row.date);
@@ -303,26 +360,54 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
         if (converted) note(row, RowOutcome::kConverted, *wkn, row.currency);
         const auto [at, first] = chosen.try_emplace(*wkn, std::move(candidate));
         if (first) return;
-        // The newest date wins; of rows of one date, the later row.
+        // The newest date wins; of rows of one date, the later row. An older
+        // row that went into the archive is history, not a row left unused.
         Chosen& held_ = at->second;
         if (candidate.dateKey >= held_.dateKey) {
-            notes.Add({held_.line,
-                       candidate.dateKey > held_.dateKey ? RowOutcome::kOutdated
-                                                         : RowOutcome::kOverridden,
-                       *wkn, std::to_string(row.line)});
+            if (candidate.dateKey == held_.dateKey || !archived)
+                notes.Add({held_.line,
+                           candidate.dateKey > held_.dateKey ? RowOutcome::kOutdated
+                                                             : RowOutcome::kOverridden,
+                           *wkn, std::to_string(row.line)});
             held_ = std::move(candidate);
-        } else {
+        } else if (!archived) {
             note(row, RowOutcome::kOutdated, *wkn, std::to_string(held_.line));
         }
     };
     const PriceRowsEnd end =
         ForEachPriceRow(file, *german, decide, PassProgress(progress, passes - 1, passes));
-    // A pass cut short books nothing of what it read.
-    if (!PassedThrough(end, summary)) return summary;
+    // A pass cut short books nothing of what it read, and archives nothing.
+    if (!PassedThrough(end, summary)) {
+        if (archive) archive->Rollback();
+        summary.rowsArchived = 0;
+        return summary;
+    }
+    if (archive) {
+        bool ok = true;
+        for (const auto& [isin, wkn] : learned) {
+            const auto known = archiving.isins.find(isin);
+            if (known == archiving.isins.end() || known->second != wkn)
+                ok = ok && archive->AssignIsin(wkn, isin);
+        }
+        if (!ok || !archive->Commit()) {
+            summary.archiveError = archive->LastError();
+            archive->Rollback();
+            summary.rowsArchived = 0;
+        }
+    }
+    if (!summary.archiveError.empty()) summary.rowsArchived = 0;
+    summary.unmatchedIsins.assign(unmatched.begin(), unmatched.end());
 
     // Only now is anything booked.
     for (const auto& [wkn, c] : chosen) {
         const std::string& date = c.date.empty() ? today : c.date;
+        // An old list after a newer one: the archive knows a newer price.
+        if (const auto newer = newestBefore.find(wkn);
+            newer != newestBefore.end() &&
+            newer->second > (c.date.empty() ? todayDay : DayOfDateText(c.date).value_or(0))) {
+            notes.Add({c.line, RowOutcome::kArchiveNewer, wkn, DateTextOfDay(newer->second)});
+            continue;
+        }
         for (const auto& [index, price] : c.prices) {
             Position& position = positions.MutableAt(index);
             // A price from before the purchase says nothing of this holding.
@@ -382,6 +467,16 @@ std::vector<std::string> PriceImportText(const PriceImportSummary& summary, int 
     lines.push_back(summary.positionsPriced == 1 ? std::string("1 Position hat einen neuen Kurs.")
                                                  : std::to_string(summary.positionsPriced) +
                                                        " Positionen haben einen neuen Kurs.");
+    if (summary.archived) {
+        if (!summary.archiveError.empty())
+            lines.push_back(ArchiveUnwritableText(summary.archiveError) +
+                            ". Es wurde nichts archiviert.");
+        else
+            lines.push_back(summary.rowsArchived == 1
+                                ? std::string("1 Kurs ins Kursarchiv übernommen.")
+                                : std::to_string(summary.rowsArchived) +
+                                      " Kurse ins Kursarchiv übernommen.");
+    }
     int shown = 0;
     for (const RowNote& n : summary.notes) {
         if (shown == maxNotes) break;
@@ -428,6 +523,10 @@ std::vector<std::string> PriceImportText(const PriceImportSummary& summary, int 
             case RowOutcome::kOverridden:
                 text += "WKN " + n.identifier + " noch einmal in Zeile " + n.detail +
                         ", der spätere Kurs gilt";
+                break;
+            case RowOutcome::kArchiveNewer:
+                text += "das Kursarchiv hat für WKN " + n.identifier + " einen neueren Kurs (vom " +
+                        n.detail + "), die Position bleibt";
                 break;
             case RowOutcome::kConverted:
                 text += "Kurs für WKN " + n.identifier + " aus " + n.detail + " umgerechnet";

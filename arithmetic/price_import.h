@@ -1,16 +1,20 @@
 // The import of a price list into a portfolio: the rows of data/price_file.h
 // matched to the positions by WKN, converted to each position's currency and
-// booked as the price walk books a typed price. Everything is decided before
-// anything is booked; a file that could not be read books nothing.
+// booked as the price walk books a typed price; every dated row, of a held
+// security or not, goes into the price archive as it stands. Everything is
+// decided before anything is booked; a file that could not be read books
+// nothing and archives nothing.
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "data/currency_table.h"
 #include "data/portfolio.h"
+#include "data/price_archive.h"
 #include "data/price_file.h"
 #include "data/security_id.h"
 
@@ -32,6 +36,7 @@ enum class RowOutcome {
     kOverridden,       // the same WKN again in a later row of the same date, which was used
     kOutdated,         // the same WKN again in a row with a newer date, which was used
     kConverted,        // used, converted from the row's currency (a note)
+    kArchiveNewer,     // the archive held a newer price of the WKN before this import
 };
 
 struct RowNote {
@@ -51,6 +56,28 @@ struct PriceImportSummary {
     std::size_t notesLeftOut = 0;
     // The progress hook stopped the import before anything was booked.
     bool cancelled = false;
+    // The archive: how many rows went in, and why none did when it failed
+    // (the positions are booked all the same).
+    bool archived = false;  // an archive was given
+    std::size_t rowsArchived = 0;
+    std::string archiveError;
+    // Valid ISINs without a German WKN that no assignment names, for the
+    // user to assign to a position.
+    std::vector<std::string> unmatchedIsins;
+};
+
+// Where the rows of an import go beside the positions.
+struct PriceArchiving {
+    // Every dated row up to today (an undated one as today's); nullptr:
+    // none. The import is one transaction of it.
+    PriceArchive* archive = nullptr;
+    // A price history file is archived as such whatever this says, unless
+    // the rows came from the internet.
+    PriceOrigin origin = PriceOrigin::kImport;
+    // ISIN -> WKN, as the archive and the user assigned them: how a foreign
+    // ISIN reaches its position. A row that names both a WKN and an ISIN
+    // adds its pair to the archive.
+    std::map<std::string, std::string> isins;
 };
 
 inline constexpr std::size_t kKeptNotes = 1000;
@@ -65,9 +92,13 @@ inline constexpr std::size_t kKeptNotes = 1000;
 // by, counted over every pass the import makes; when it returns false the
 // import ends with `cancelled` and nothing booked. A file that changed since
 // it was read (kChanged) or can no longer be read books nothing either.
+//
+// With an archive, the newest row of a WKN updates its positions unless the
+// archive held a newer day of it before this import (an old list read after
+// a newer one), and the older rows of a WKN are no notes: they are history.
 PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& content,
-                                const CurrencyTable& currencies,
-                                const PriceProgress& progress = {});
+                                const CurrencyTable& currencies, const PriceProgress& progress = {},
+                                const PriceArchiving& archiving = {});
 
 // The summary in the user's words: the count line, then one line per note,
 // at most `maxNotes` of them and a line for the rest; for a file that could

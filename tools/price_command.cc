@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "arithmetic/access_code.h"
+#include "arithmetic/euro.h"
+#include "arithmetic/portfolio_history.h"
 #include "arithmetic/price_import.h"
 #include "arithmetic/save_load.h"
 #include "data/price_file.h"
 #include "data/security_id.h"
+#include "tools/cli_archive.h"
 #include "tools/cli_options.h"
 #include "tools/writer_lock.h"
 
@@ -41,6 +46,23 @@ std::optional<PriceColumns> ColumnsOption(const std::string& text) {
     return columns;
 }
 
+// "ISIN=WKN": a valid ISIN and a WKN of one of the portfolio's records.
+std::optional<std::string> ReadAssignment(const std::string& text,
+                                          const PortfolioFileContent& content,
+                                          std::pair<std::string, std::string>& pair) {
+    const std::size_t equals = text.find('=');
+    const std::string isin = NormalCode(text.substr(0, equals));
+    const std::string wkn = equals == std::string::npos ? "" : NormalCode(text.substr(equals + 1));
+    if (equals == std::string::npos || !IsinCheckDigitValid(isin))
+        return "--assign takes ISIN=WKN with a valid ISIN, not " + text;
+    bool held = false;
+    for (const PositionList* list : {&content.portfolio.positions, &content.transactions})
+        for (const Position& p : list->Items()) held = held || NormalCode(p.SecurityNo()) == wkn;
+    if (!held) return "--assign " + text + ": no position has the WKN " + wkn;
+    pair = {isin, wkn};
+    return std::nullopt;
+}
+
 int ImportPricesRun(const CliOptions& options) {
     PriceReadOptions read;
     if (const auto numbers = options.Own("--numbers")) {
@@ -69,11 +91,41 @@ int ImportPricesRun(const CliOptions& options) {
     CurrencyTable currencies;
     PortfolioFileContent content;
     SessionKey key;
-    if (const auto failure = LoadForCli(options, currencies, content, out ? &key : nullptr))
+    std::vector<std::uint8_t> ownArchive;
+    if (const auto failure = LoadForCli(options, currencies, content, out ? &key : nullptr,
+                                        CliTable::kForThePortfolio, &ownArchive))
         return CliFail(*failure);
 
+    std::vector<std::pair<std::string, std::string>> assignments;
+    for (const std::string& text : options.All("--assign")) {
+        std::pair<std::string, std::string> pair;
+        if (const auto refusal = ReadAssignment(text, content, pair)) return CliFail(*refusal);
+        assignments.push_back(pair);
+    }
+
+    // Every dated row goes into the archive (a sealed FILE's own, which
+    // --save writes with it); the assignments are remembered there.
+    PortfolioHistory history;
+    StartCliHistory(history, options, std::move(ownArchive));
+    std::string reason;
+    PriceArchiving archiving;
+    archiving.archive = history.ForPortfolio(content.portfolio.header, &reason);
+    if (archiving.archive && !assignments.empty()) {
+        bool ok = archiving.archive->Begin();
+        for (const auto& [isin, wkn] : assignments)
+            ok = ok && archiving.archive->AssignIsin(wkn, isin);
+        if (!ok || !archiving.archive->Commit()) {
+            archiving.archive->Rollback();
+            return CliFail(ArchiveUnwritableText(archiving.archive->LastError()) +
+                           "; nothing was booked");
+        }
+    }
+    archiving.isins = history.IsinAssignments();
+    for (const auto& [isin, wkn] : assignments) archiving.isins[isin] = wkn;
+    if (!archiving.archive) std::cerr << ArchiveUnwritableText(reason) << "\n";
+
     const PriceFile file = ReadPriceFile(options.operands.at(0), read);
-    const PriceImportSummary summary = ImportPrices(file, content, currencies);
+    const PriceImportSummary summary = ImportPrices(file, content, currencies, {}, archiving);
     for (const std::string& line : PriceImportText(summary)) std::cerr << line << "\n";
     if (summary.fileError == PriceFileError::kNumbersAmbiguous)
         return CliFail("--numbers de or --numbers intl tells the number form");
@@ -83,8 +135,15 @@ int ImportPricesRun(const CliOptions& options) {
         return CliFail("--wkn WKN names the security");
     if (summary.fileError != PriceFileError::kNone) return 1;
 
-    if (out && !SavePortfolio(content, currencies, FileVersion{}, *out, &key).targetWritten)
-        return CliFail("cannot write " + *out + "; " + options.file + " is unchanged");
+    if (out) {
+        std::vector<std::uint8_t> own;
+        if (IsProtected(content.portfolio.header))
+            own = history.SealedArchiveImage(content.portfolio.header);
+        if (!SavePortfolio(content, currencies, FileVersion{}, *out, &key, own).targetWritten)
+            return CliFail("cannot write " + *out + "; " + options.file + " is unchanged");
+        history.AfterSave(content.portfolio.header,
+                          std::filesystem::absolute(*out).lexically_normal().string());
+    }
     return 0;
 }
 
@@ -93,15 +152,21 @@ int ImportPricesRun(const CliOptions& options) {
 const CliCommand kImportPricesCommand{
     "import-prices",
     "import-prices FILE CSV [--today TT.MM.JJ] [--numbers de|intl]\n"
-    "              [--columns ID,PRICE[,DATE[,CURRENCY]]] [--wkn WKN] [--save OUT]\n"
+    "              [--columns ID,PRICE[,DATE[,CURRENCY]]] [--wkn WKN] [--assign ISIN=WKN]...\n"
+    "              [--archive FILE] [--save OUT]\n"
     "                                 the prices of the list CSV booked into FILE's\n"
-    "                                 positions by WKN, the summary on stderr; --numbers\n"
+    "                                 positions by WKN, every dated row into the price\n"
+    "                                 archive, the summary on stderr; --numbers\n"
     "                                 settles the number form (1.234,56 or 1,234.56),\n"
     "                                 --columns names the columns (from 1) of a list\n"
     "                                 without a known header, --wkn the security (WKN\n"
     "                                 or ISIN) of a price history whose file name does\n"
-    "                                 not; with --save the portfolio written to OUT\n",
-    {{"--save", "--numbers", "--columns", "--wkn"}, 1, "import-prices needs FILE and CSV"},
+    "                                 not, --assign a foreign ISIN to the WKN of a\n"
+    "                                 position (remembered in the archive); with --save\n"
+    "                                 the portfolio written to OUT\n",
+    {{"--save", "--numbers", "--columns", "--wkn", "--assign", "--archive"},
+     1,
+     "import-prices needs FILE and CSV"},
     ImportPricesRun};
 
 }  // namespace falbrix

@@ -61,7 +61,9 @@ TEST_F(PriceCommand, SavesTheBookedPricesAndLeavesFileAlone) {
     const testing::ToolResult r =
         RunCli(dir, "import-prices depot.fbq kurse.csv --today 15.03.94 --save out.fbq");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "2 Positionen haben einen neuen Kurs.\n");
+    EXPECT_EQ(r.err,
+              "2 Positionen haben einen neuen Kurs.\n"
+              "2 Kurse ins Kursarchiv übernommen.\n");
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(testing::Slurp(file), before);
 
@@ -93,9 +95,10 @@ TEST_F(PriceCommand, RowsNotUsedAreListedAndTheRestIsBooked) {
     const testing::ToolResult r =
         RunCli(dir, "import-prices depot.fbq kurse.csv --today 15.03.94 --save out.fbq");
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The row of a security not held is not lost: it is archived.
     EXPECT_EQ(r.err,
               "1 Position hat einen neuen Kurs.\n"
-              "Zeile 3: keine Position mit WKN 999999\n"
+              "2 Kurse ins Kursarchiv übernommen.\n"
               "Zeile 4: Kurs fehlt\n"
               "Zeile 5: Kurs \"abc\" nicht lesbar\n");
     PortfolioFileContent saved;
@@ -196,7 +199,7 @@ TEST_F(PriceCommand, ColumnsNameTheColumnsOfAListWithoutKnownHeader) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err,
               "2 Positionen haben einen neuen Kurs.\n"
-              "Zeile 4: keine Position mit WKN 840400\n");
+              "3 Kurse ins Kursarchiv übernommen.\n");
     PortfolioFileContent saved;
     ASSERT_TRUE(ReadPortfolioFile(dir.File("o.fbq"), 1, saved).ok());
     EXPECT_EQ(Find(saved, "723610")->CurrentPrice(), 700);
@@ -220,9 +223,10 @@ TEST_F(PriceCommand, AHistoryIsBookedToTheSecurityItsNameOrWknNames) {
         "1994-03-09,680,695,678,690.00,680.00,1000\n";
     WriteCsv("723610.csv", history);
     WriteCsv("kurse.csv", history);
+    // The older day is history, no row left unused.
     const std::string used =
         "1 Position hat einen neuen Kurs.\n"
-        "Zeile 3: WKN 723610 noch einmal in Zeile 2, der Kurs mit dem neueren Datum gilt\n";
+        "2 Kurse ins Kursarchiv übernommen.\n";
     struct Case {
         const char* args;
         int exitCode;
