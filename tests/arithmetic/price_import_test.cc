@@ -13,9 +13,11 @@
 #include "arithmetic/euro.h"
 #include "data/clock.h"
 #include "data/dates.h"
+#include "data/price_archive.h"
 #include "support/child_process.h"
 #include "support/process_memory.h"
 #include "support/temp_dir.h"
+#include "test_positions.h"
 
 namespace falbrix {
 namespace {
@@ -620,6 +622,105 @@ TEST(PriceImportTest, AFileChangedAfterTheFirstPassBooksNothing) {
     EXPECT_EQ(PriceImportText(summary),
               std::vector<std::string>{
                   "Die Datei wurde während des Lesens geändert. Es wurde nichts gebucht."});
+}
+
+std::unique_ptr<PriceArchive> MemoryArchive() {
+    std::string error;
+    auto archive = PriceArchive::InMemory(error);
+    EXPECT_TRUE(archive) << error;
+    return archive;
+}
+
+// What the archive keeps of an import: every dated row up to today as it
+// stands (its currency, a bond's "%", an undated row as today's), the
+// securities not held too, and the ISIN of a row that names both.
+TEST(PriceImportArchive, KeepsEveryRowAsItStands) {
+    const testing::Today today(16, 12, 2026);
+    auto archive = MemoryArchive();
+    PortfolioFileContent content =
+        With({Bought("515100", 40, kShare, "01.06.26"), Bought("113504", 99, kBond, "01.06.26")});
+    const std::string csv =
+        "WKN;ISIN;Kurs;Datum;W\xE4hrung\n"
+        "515100;DE0005151005;41,00;14.12.2026;EUR\n"
+        "515100;;42,00;15.12.2026;USD\n"
+        "515100;;38,00;01.01.2026;\n"     // before the purchase: archived, not booked
+        "113504;;101,50;15.12.2026;\n"    // a bond's price is a percent
+        "999999;;7,00;;\n"                // not held, undated: today's
+        "840400;;9,00;17.12.2026;EUR\n";  // after today: neither
+    PriceArchiving archiving;
+    archiving.archive = archive.get();
+    const PriceImportSummary summary =
+        ImportPrices(ParsePriceFile(csv), content, CurrencyTable::Defaults(), {}, archiving);
+    EXPECT_EQ(summary.rowsArchived, 5u);
+    EXPECT_EQ(summary.archiveError, "");
+    const int day = DayNumber(2026, 12, 16);
+    EXPECT_EQ(archive->Prices("515100"),
+              (std::vector<ArchivedPrice>{{DayNumber(2026, 1, 1), 38, "DEM", PriceOrigin::kImport},
+                                          {day - 2, 41, "EUR", PriceOrigin::kImport},
+                                          {day - 1, 42, "USD", PriceOrigin::kImport}}));
+    EXPECT_EQ(archive->Prices("113504").at(0).currency, "%");
+    EXPECT_EQ(archive->Prices("999999"),
+              (std::vector<ArchivedPrice>{{day, 7, "", PriceOrigin::kImport}}));
+    EXPECT_TRUE(archive->Prices("840400").empty());
+    EXPECT_EQ(archive->WknOfIsin("DE0005151005"), "515100");
+    EXPECT_EQ(summary.positionsPriced, 2);
+}
+
+// Abbrechen, a file that changed and an archive that cannot be written:
+// the first two book and archive nothing; the last books and says why
+// nothing was archived.
+TEST(PriceImportArchive, NothingIsArchivedOfAnImportThatDidNotGoThrough) {
+    const testing::Today today(16, 12, 2026);
+    const std::string csv = ListOfRows(10000, "1,5");
+    {
+        auto archive = MemoryArchive();
+        PortfolioFileContent content = With({Held("515100", 1), Held("840400", 1)});
+        PriceArchiving archiving;
+        archiving.archive = archive.get();
+        const PriceImportSummary summary = ImportPrices(
+            ParsePriceFile(csv), content, CurrencyTable::Defaults(),
+            [](std::size_t read, std::size_t) { return read < 8192; }, archiving);
+        EXPECT_TRUE(summary.cancelled);
+        EXPECT_EQ(archive->PriceCount(), 0);
+        EXPECT_EQ(summary.rowsArchived, 0u);
+    }
+    {
+        const testing::TempDir dir;
+        const std::string path = dir.File("kurse.csv");
+        std::ofstream(path, std::ios::binary) << csv;
+        const PriceFile file = ReadPriceFile(path);
+        std::filesystem::resize_file(path, 500);
+        auto archive = MemoryArchive();
+        PortfolioFileContent content = With({Held("515100", 1), Held("840400", 1)});
+        PriceArchiving archiving;
+        archiving.archive = archive.get();
+        const PriceImportSummary summary =
+            ImportPrices(file, content, CurrencyTable::Defaults(), {}, archiving);
+        EXPECT_EQ(summary.fileError, PriceFileError::kChanged);
+        EXPECT_EQ(archive->PriceCount(), 0);
+    }
+    {
+        // Another program holds the archive for writing.
+        const testing::TempDir dir;
+        std::string error;
+        auto archive = PriceArchive::OpenOrCreate(dir.File(kArchiveFileName), error);
+        ASSERT_TRUE(archive) << error;
+        auto holder = PriceArchive::Open(dir.File(kArchiveFileName), error);
+        ASSERT_TRUE(holder && holder->Begin()) << error;
+        PortfolioFileContent content = With({Held("515100", 1), Held("840400", 1)});
+        PriceArchiving archiving;
+        archiving.archive = archive.get();
+        const PriceImportSummary summary =
+            ImportPrices(ParsePriceFile(csv), content, CurrencyTable::Defaults(), {}, archiving);
+        EXPECT_EQ(summary.positionsPriced, 2);
+        EXPECT_NE(summary.archiveError, "");
+        const std::vector<std::string> text = PriceImportText(summary);
+        ASSERT_GE(text.size(), 2u);
+        EXPECT_EQ(text[1].rfind("Das Kursarchiv kann nicht geschrieben werden: ", 0), 0u)
+            << text[1];
+        holder->Rollback();
+        EXPECT_EQ(archive->PriceCount(), 0);
+    }
 }
 
 // A list of several hundred MiB is read in pieces: the import holds its
