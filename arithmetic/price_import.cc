@@ -281,6 +281,9 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
         notes.Add({row.line, outcome, std::move(id), std::move(detail)});
     };
     const auto decide = [&](const PriceRow& row) {
+        if (!archiving.onlyIsins.empty() && !archiving.onlyIsins.contains(NormalCode(row.isin)) &&
+            !archiving.onlyIsins.contains(NormalCode(row.wkn)))
+            return;
         if (IsNoSecurity(row, byWkn)) return;
         std::string shown = NormalCode(IdentifierCell(row));
         switch (row.problem) {

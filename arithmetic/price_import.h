@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ struct PriceArchiving {
     // ISIN reaches its position. A row that names both a WKN and an ISIN
     // adds its pair to the archive.
     std::map<std::string, std::string> isins;
+    // When not empty, the rows of these ISINs alone: the file read again
+    // once they were assigned, the rest of it having been booked already.
+    std::set<std::string> onlyIsins;
 };
 
 inline constexpr std::size_t kKeptNotes = 1000;

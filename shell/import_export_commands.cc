@@ -7,8 +7,10 @@
 #include "data/rates_file.h"
 #include "data/security_id.h"
 #include "dialogs/export_dialog.h"
+#include "dialogs/isin_assignment_dialog.h"
 #include "dialogs/price_columns_dialog.h"
 #include "platform/input_dialog.h"
+#include "platform/progress_dialog.h"
 #include "reports/export_rows.h"
 #include "shell/main_window.h"
 
@@ -70,8 +72,7 @@ void MainWindow::ImportPrices() {
         options.security = *security;
         file = ReadPriceFile(*chosen, options);
     }
-    PriceImportSummary summary =
-        falbrix::ImportPrices(file, state_.data.content, state_.data.currencies);
+    PriceImportSummary summary = RunPriceImport(file);
     if (file.singleSecurity && summary.fileError == PriceFileError::kNumbersAmbiguous) {
         // A history has its columns; only its number form is open.
         options.germanNumbers =
@@ -81,7 +82,7 @@ void MainWindow::ImportPrices() {
                     summary.ambiguousPrice + "\"). Sind sie als 1.234,56 geschrieben?",
                 kPricesCaption, Icon::Question, Buttons::YesNo) == Answer::Yes;
         file = ReadPriceFile(*chosen, options);
-        summary = falbrix::ImportPrices(file, state_.data.content, state_.data.currencies);
+        summary = RunPriceImport(file);
     } else if (summary.fileError == PriceFileError::kNoColumns ||
                summary.fileError == PriceFileError::kNumbersAmbiguous) {
         // A list without a header we know, or whose number form neither the
@@ -90,12 +91,75 @@ void MainWindow::ImportPrices() {
                                             file.germanNumbers);
         if (host().RunModal(columns) != platform::kIdOk) return;
         file = ReadPriceFile(*chosen, columns.Choice());
-        summary = falbrix::ImportPrices(file, state_.data.content, state_.data.currencies);
+        summary = RunPriceImport(file);
     }
-    if (summary.positionsPriced > 0) modified_ = true;
-    const bool refused = summary.fileError != PriceFileError::kNone;
-    Message(JoinLines(PriceImportText(summary)), kPricesCaption,
-            refused ? Icon::Stop : Icon::Information);
+    for (;;) {
+        if (summary.positionsPriced > 0) modified_ = true;
+        const bool refused = summary.fileError != PriceFileError::kNone || summary.cancelled;
+        // ISINs no position is known by: the summary offers to assign them,
+        // and the file is read again with what was assigned.
+        if (refused || summary.unmatchedIsins.empty() ||
+            state_.data.content.portfolio.positions.Empty()) {
+            Message(JoinLines(PriceImportText(summary)), kPricesCaption,
+                    refused ? Icon::Stop : Icon::Information);
+            return;
+        }
+        dialogs::ImportSummaryDialog report(host(), this, PriceImportText(summary));
+        if (host().RunModal(report) != dialogs::ImportSummaryDialog::kAssign) return;
+        dialogs::IsinAssignmentDialog assign(host(), this, summary.unmatchedIsins,
+                                             state_.data.content.portfolio.positions);
+        if (host().RunModal(assign) != platform::kIdOk || assign.Assignments().empty()) return;
+        std::string reason;
+        PriceArchive* archive =
+            History().ForPortfolio(state_.data.content.portfolio.header, &reason);
+        bool kept = archive && archive->Begin();
+        for (const auto& [isin, wkn] : assign.Assignments())
+            kept = kept && archive->AssignIsin(wkn, isin);
+        if (!kept || !archive->Commit()) {
+            if (archive) {
+                reason = archive->LastError();
+                archive->Rollback();
+            }
+            Message(ArchiveUnwritableText(reason) + ". Die Zuordnung wurde nicht gespeichert.",
+                    kPricesCaption, Icon::Stop);
+            return;
+        }
+        std::set<std::string> assigned;
+        for (const auto& [isin, wkn] : assign.Assignments()) assigned.insert(isin);
+        summary = RunPriceImport(file, assigned);
+    }
+}
+
+PriceImportSummary MainWindow::RunPriceImport(const PriceFile& file,
+                                              const std::set<std::string>& onlyIsins) {
+    PortfolioFileContent& content = state_.data.content;
+    std::string reason;
+    PriceArchiving archiving;
+    // A sealed portfolio's rows go into its own archive, a plain one's into the folder's.
+    archiving.archive = History().ForPortfolio(content.portfolio.header, &reason);
+    archiving.isins = History().IsinAssignments();
+    archiving.onlyIsins = onlyIsins;
+    PriceImportSummary summary;
+    const auto run = [&](const PriceProgress& progress) {
+        summary = falbrix::ImportPrices(file, content, state_.data.currencies, progress, archiving);
+    };
+    if (file.rowCount < kProgressRows) {
+        run({});
+    } else {
+        // About a second's work or more: the rows read of all, and Abbrechen.
+        platform::ProgressDialog dialog(
+            host(), this, kPricesCaption, "Zeilen", [&](platform::ProgressDialog& shown) {
+                run([&](std::size_t read, std::size_t all) {
+                    return shown.Report(static_cast<long long>(read), static_cast<long long>(all));
+                });
+            });
+        host().RunModal(dialog);
+    }
+    if (!archiving.archive) {
+        summary.archived = true;
+        summary.archiveError = reason;
+    }
+    return summary;
 }
 
 void MainWindow::ImportRates() {

@@ -2,8 +2,10 @@
 // list and the status line, and the commands behind them.
 #pragma once
 
+#include <set>
 #include <string>
 
+#include "arithmetic/price_import.h"
 #include "data/file_lock.h"
 #include "platform/window.h"
 #include "shell/program.h"
@@ -18,6 +20,10 @@ inline constexpr int kFileName = 3002;
 inline constexpr int kViewPurchase = 3050;  // .. 3053
 inline constexpr int kViewChange = 3053;
 }  // namespace id
+
+// A price file of this many rows or more takes about a second to import:
+// it runs in the progress dialog.
+inline constexpr std::size_t kProgressRows = 500000;
 
 // The file proposed for something written from a portfolio (a report, an
 // export): beside the portfolio file and named after it, or in the working
@@ -98,6 +104,11 @@ class MainWindow : public platform::Window {
     void ProgramSettings();
     // Files in and out (import_export_commands.cc).
     void ImportPrices();
+    // One import of a read file into the portfolio and its archive (of the
+    // rows of `onlyIsins` alone, when given); a file of kProgressRows rows
+    // or more runs in the progress dialog.
+    PriceImportSummary RunPriceImport(const PriceFile& file,
+                                      const std::set<std::string>& onlyIsins = {});
     void ImportRates();
     void Export();
     // Writes the currency table to its file; a failure is reported.

@@ -10,7 +10,9 @@
 #include "arithmetic/euro.h"
 #include "arithmetic/save_load.h"
 #include "data/currency_table.h"
+#include "data/dates.h"
 #include "data/portfolio_file.h"
+#include "data/price_archive.h"
 #include "data/real48.h"
 #include "support/cheap_derivation.h"
 #include "support/child_process.h"
@@ -544,8 +546,14 @@ TEST_F(PlayTest, PricesAndRatesFromFilesAndTheExport) {
            "<Cube currency='USD' rate='1.0523'/><Cube currency='JPY' rate='161.54'/>\n"
            "<Cube currency='GBP' rate='0.8312'/><Cube currency='CHF' rate='0.9412'/>\n"
            "</Cube></Cube></gesmes:Envelope>\n";
+    // Coca-Cola's ISIN names no German WKN: the summary offers to assign
+    // it, and the list is read again with it.
     const ToolResult r = PlaySample(R"([
-      {"menu": 211}, {"file": "kurse.csv"}, {"message": "ok"},
+      {"menu": 211}, {"file": "kurse.csv"},
+      {"dialog": "KURSBER", "do": [{"show": true}, {"press": 3382}]},
+      {"dialog": "ZUORDNEN", "do": [{"choose": [3391, 0]}, {"choose": [3392, 1]}, {"press": 3393},
+                                    {"show": true}, {"press": 1}]},
+      {"message": "ok"},
       {"menu": 310}, {"file": "eurofxref.xml"}, {"message": "ok"},
       {"menu": 311}, {"dialog": "EXPORT", "do": [{"press": 1}]}, {"file": "depot"},
       {"message": "ok"}
@@ -553,11 +561,30 @@ TEST_F(PlayTest, PricesAndRatesFromFilesAndTheExport) {
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     EXPECT_EQ(r.out,
               "file Kurse importieren\n"
-              "message Kurse importieren (information): 2 Positionen haben einen neuen Kurs.\n"
-              "Zeile 3: Kurs für WKN 515100 aus EUR umgerechnet\n"
-              "Zeile 4: ISIN US1912161007 enthält keine deutsche WKN\n"
-              "Zeile 5: Kurs für WKN 723610 aus EUR umgerechnet\n"
-              "Zeile 6: Kurs fehlt\n"
+              "dialog KURSBER\n"
+              "control 1 visible \"OK\"\n"
+              "control 3381 visible \"\"\n"
+              "control 3382 visible \"Zuordnen …\"\n"
+              "line 3381 0 \"2 Positionen haben einen neuen Kurs.\"\n"
+              "line 3381 1 \"2 Kurse ins Kursarchiv übernommen.\"\n"
+              "line 3381 2 \"Zeile 3: Kurs für WKN 515100 aus EUR umgerechnet\"\n"
+              "line 3381 3 \"Zeile 4: ISIN US1912161007 enthält keine deutsche WKN\"\n"
+              "line 3381 4 \"Zeile 5: Kurs für WKN 723610 aus EUR umgerechnet\"\n"
+              "line 3381 5 \"Zeile 6: Kurs fehlt\"\n"
+              "dialog ZUORDNEN\n"
+              "control 1 visible \"OK\"\n"
+              "control 2 visible \"Abbrechen\"\n"
+              "control 3391 visible \"\"\n"
+              "control 3392 visible \"\"\n"
+              "control 3393 visible \"Zuordnen\"\n"
+              "control 3394 visible \"US1912161007 gehört zu WKN 850663\"\n"
+              "line 3392 0 \"BASF  515100\"\n"
+              "line 3392 1 \"Coca-Cola  850663\"\n"
+              "line 3392 2 \"Siemens  723610\"\n"
+              "line 3392 3 \"6% Bund 26/33  113520\"\n"
+              "line 3392 4 \"Nullkupon 2030  113730\"\n"
+              "message Kurse importieren (information): 1 Position hat einen neuen Kurs.\n"
+              "1 Kurs ins Kursarchiv übernommen.\n"
               "file Währungskurse importieren\n"
               "message Währungskurse importieren (information): Kurse der Europäischen "
               "Zentralbank vom 16.12.2026 in DM\n"
@@ -587,6 +614,21 @@ TEST_F(PlayTest, PricesAndRatesFromFilesAndTheExport) {
     EXPECT_EQ(basf.CurrentPrice(), RoundToReal48(120.50 * kDm));
     EXPECT_EQ(siemens.CurrentPrice(), RoundToReal48(150.00 * kDm));
     EXPECT_EQ(siemens.LowDate(), "15.12.26");
+    // Coca-Cola in dollars, once its ISIN was assigned; the archive keeps the
+    // assignment and every row as it stands.
+    const Position& coca = saved.portfolio.positions.At(1);
+    EXPECT_EQ(coca.Title(), "Coca-Cola");
+    EXPECT_EQ(coca.CurrentPrice(), RoundToReal48(52.10));
+    std::string error;
+    const auto archive = PriceArchive::Open(dir_.File(kArchiveFileName), error);
+    ASSERT_TRUE(archive) << error;
+    EXPECT_EQ(archive->WknOfIsin("US1912161007"), "850663");
+    EXPECT_EQ(archive->Prices("850663"),
+              (std::vector<ArchivedPrice>{
+                  {DayNumber(2026, 12, 15), 52.10, "USD", PriceOrigin::kImport}}));
+    EXPECT_EQ(archive->Prices("515100").at(0).currency, "EUR");
+    EXPECT_EQ(archive->Rates("USD"),
+              (std::vector<ArchivedRate>{{DayNumber(2026, 12, 16), 1.0523}}));
     CurrencyTable table;
     ASSERT_TRUE(LoadCurrencyTable(dir_.File("Waehrung.W10"), table).ok);
     EXPECT_EQ(table.Rate(1), RoundToReal48(kDm / 1.0523));
@@ -621,6 +663,7 @@ TEST_F(PlayTest, TheColumnDialogOfAListWithoutKnownHeader) {
               "file Kurse importieren\n"
               "dialog SPALTEN\n"
               "message Kurse importieren (information): 2 Positionen haben einen neuen Kurs.\n"
+              "2 Kurse ins Kursarchiv übernommen.\n"
               "Zeile 4: Kurs für WKN 515100 aus EUR umgerechnet\n");
     const PortfolioFileContent saved = Saved();
     int found = 0;

@@ -9,6 +9,7 @@
 #include "data/dates.h"
 #include "data/file_io.h"
 #include "data/price_archive.h"
+#include "platform/progress_dialog.h"
 #include "shell/access_code.h"
 #include "shell_fixture.h"
 #include "support/cheap_derivation.h"
@@ -179,6 +180,46 @@ TEST_F(ShellTest, ASealedPortfolioKeepsItsHistoryInsideItsFile) {
     ASSERT_EQ(own->Bookings("").size(), 1u);
     EXPECT_NEAR(own->Bookings("")[0].amount, 123.45, 1e-9);
     EXPECT_EQ(state().history.Prices("515100").at(0).price, RoundToReal48(777.77));
+}
+
+// A history long enough to take about a second runs in the progress
+// dialog: Abbrechen books and archives nothing, a run to its end both.
+TEST_F(ShellTest, ALongImportRunsInTheProgressDialog) {
+    const std::string depot = WriteDepot("depot.fbq", TwoShares(false));
+    const std::string path = dir_.File("kurse.csv");
+    {
+        // A hundred securities, BASF among them, five thousand days each.
+        std::ofstream csv(path, std::ios::binary);
+        csv << "WKN;Datum;Schluss\n";
+        for (std::size_t i = 0; i < shell::kProgressRows; ++i) {
+            const std::size_t security = i % 100;
+            csv << (security == 0 ? std::string("515100") : "A" + std::to_string(10000 + security))
+                << ";" << DateTextOfDay(kToday - static_cast<int>(i / 100)) << ";" << 600 + i % 7
+                << ",00\n";
+        }
+    }
+    ExpectMainWindow().Menu(211).Menu(211);
+    host_.ExpectOpenFile("Kurse importieren", path);
+    host_.ExpectDialog("FORTSCHR")
+        .Check([](platform::Window& w) { EXPECT_EQ(w.Caption(), "Kurse importieren"); })
+        .Idle()
+        .Check([](platform::Window& w) {
+            // The second turn: the input waited while two blocks were read.
+            EXPECT_EQ(w.Text(platform::ProgressDialog::kCount), "8.192 von 500.000 Zeilen");
+        })
+        .Press(platform::ProgressDialog::kCancel);
+    host_.ExpectMessage(
+        Stop("Der Import wurde abgebrochen. Es wurde nichts gebucht.", "Kurse importieren"));
+    host_.ExpectOpenFile("Kurse importieren", path);
+    host_.ExpectDialog("FORTSCHR");
+    host_.ExpectMessage(
+        Information("1 Position hat einen neuen Kurs.\n500000 Kurse ins Kursarchiv übernommen.",
+                    "Kurse importieren"));
+    Run({depot});
+    auto archive = OpenArchive(dir_.File(kArchiveFileName));
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->Prices("515100").size(), 5000u);
+    EXPECT_EQ(archive->PriceCount(), static_cast<std::int64_t>(shell::kProgressRows));
 }
 
 }  // namespace

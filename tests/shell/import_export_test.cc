@@ -80,8 +80,8 @@ TEST_F(ShellTest, APriceListIsBookedAndTheRowsNotUsedAreNamed) {
     host_.ExpectOpenFile("Kurse importieren", dir_.File("kurse.csv"));
     host_.ExpectMessage(
         Information("1 Position hat einen neuen Kurs.\n"
-                    "Zeile 4: Kurs fehlt\n"
-                    "Zeile 5: keine Position mit WKN 999999",
+                    "2 Kurse ins Kursarchiv übernommen.\n"
+                    "Zeile 4: Kurs fehlt",
                     "Kurse importieren"));
     Run();
     EXPECT_EQ(host_.FileProposals(),
@@ -125,7 +125,9 @@ TEST_F(ShellTest, TheColumnDialogSettlesWhatTheListLeavesOpen) {
         .Press(1);
     host_.ExpectMessage(Exclamation(
         "Bitte wählen Sie die Spalten für WKN und Kurs und das Zahlenformat.", "Spalten zuordnen"));
-    host_.ExpectMessage(Information("2 Positionen haben einen neuen Kurs.", "Kurse importieren"));
+    host_.ExpectMessage(
+        Information("2 Positionen haben einen neuen Kurs.\n2 Kurse ins Kursarchiv übernommen.",
+                    "Kurse importieren"));
     host_.ExpectOpenFile("Kurse importieren", dir_.File("offen.csv"));
     host_.ExpectDialog("SPALTEN")
         .Check([](Window& w) {
@@ -138,7 +140,9 @@ TEST_F(ShellTest, TheColumnDialogSettlesWhatTheListLeavesOpen) {
         })
         .Press(3206)
         .Press(1);
-    host_.ExpectMessage(Information("1 Position hat einen neuen Kurs.", "Kurse importieren"));
+    host_.ExpectMessage(
+        Information("1 Position hat einen neuen Kurs.\n1 Kurs ins Kursarchiv übernommen.",
+                    "Kurse importieren"));
     Run();
     const PortfolioFileContent& now = state().data.content;
     EXPECT_EQ(PriceOf(now, "Siemens"), RoundToReal48(700.50));
@@ -176,22 +180,24 @@ TEST_F(ShellTest, APriceHistoryIsBookedToTheSecurityItsNameOrTheUserNames) {
         Exclamation("\"72361\" ist weder eine WKN (6 Buchstaben und Ziffern) noch eine ISIN.",
                     "Kurse importieren"));
     host_.ExpectDialog("INPUTDIALOG").Type(platform::InputDialog::kEdit, "de0007236101").Press(1);
-    host_.ExpectMessage(Information(
-        "1 Position hat einen neuen Kurs.\n"
-        "Zeile 2: WKN 723610 noch einmal in Zeile 3, der Kurs mit dem neueren Datum gilt",
-        "Kurse importieren"));
+    host_.ExpectMessage(
+        Information("1 Position hat einen neuen Kurs.\n"
+                    "2 Kurse ins Kursarchiv übernommen.",
+                    "Kurse importieren"));
     host_.ExpectOpenFile("Kurse importieren", dir_.File("Historie_515100.csv"));
-    host_.ExpectMessage(Information(
-        "1 Position hat einen neuen Kurs.\n"
-        "Zeile 2: WKN 515100 noch einmal in Zeile 3, der Kurs mit dem neueren Datum gilt",
-        "Kurse importieren"));
+    host_.ExpectMessage(
+        Information("1 Position hat einen neuen Kurs.\n"
+                    "2 Kurse ins Kursarchiv übernommen.",
+                    "Kurse importieren"));
     host_.ExpectOpenFile("Kurse importieren", dir_.File("850471.csv"));
     host_.ExpectMessage(
         Question("Die Kurse der Kursgeschichte können als 1.234,56 oder als 1,234.56 "
                  "geschrieben sein (\"6.500\"). Sind sie als 1.234,56 geschrieben?",
                  "Kurse importieren"),
         platform::Answer::No);
-    host_.ExpectMessage(Information("1 Position hat einen neuen Kurs.", "Kurse importieren"));
+    host_.ExpectMessage(
+        Information("1 Position hat einen neuen Kurs.\n1 Kurs ins Kursarchiv übernommen.",
+                    "Kurse importieren"));
     Run();
     const PortfolioFileContent& now = state().data.content;
     EXPECT_EQ(PriceOf(now, "Siemens"), RoundToReal48(700.50));
