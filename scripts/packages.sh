@@ -2,11 +2,7 @@
 falbrix_packages=(
   cmake ninja-build g++ pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-<<<<<<< HEAD
-  libzip-dev libexpat1-dev libcsv-dev libsqlite3-dev sqlite3
-=======
-  libzip-dev libexpat1-dev libcsv-dev libcurl4-openssl-dev libssl-dev
->>>>>>> fetch
+  libzip-dev libexpat1-dev libcsv-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev libssl-dev
   qt6-base-dev libqt6svg6-dev qt6-charts-dev qt6-svg-dev libgl-dev libsodium-dev
   xvfb xauth fonts-liberation poppler-utils desktop-file-utils shared-mime-info
 )
