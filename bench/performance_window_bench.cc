@@ -6,6 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QChartView>
+#include <QDialog>
+#include <QEvent>
+#include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -13,6 +18,8 @@
 #include "data/clock.h"
 #include "data/portfolio_file.h"
 #include "data/price_archive.h"
+#include "platform/qt/qt_host.h"
+#include "shell/main_window.h"
 #include "synthetic_depot.h"
 
 namespace falbrix {
@@ -83,6 +90,85 @@ void BM_ArchiveRead(benchmark::State& state) {
     state.counters["prices"] = static_cast<double>(prices);
 }
 BENCHMARK(BM_ArchiveRead)->Unit(benchmark::kMillisecond);
+
+// The program's main window on the Qt host with the depot loaded, its
+// archive beside the currency file of its configuration folder.
+class Program {
+  public:
+    Program()
+        : clock_(std::make_shared<FixedClock>(DateOfDay(TheFiles().depot.today))),
+          scoped_(clock_),
+          state_{StartupData(TheFiles().folder), 0, {}, {}},
+          window_(host_, state_) {
+        state_.data.currencies = TheFiles().depot.table;
+        host_.SetMessageHandler([this](platform::Window*, const platform::MessageSpec& m) {
+            messages_.push_back(m.text);
+            return platform::Answer::Ok;
+        });
+        host_.Open(window_);
+        window_.LoadFile(TheFiles().portfolio, "*.fbq");
+    }
+
+    shell::MainWindow& window() { return window_; }
+    const std::vector<std::string>& Messages() const { return messages_; }
+    int Records() const {
+        return state_.data.content.portfolio.positions.Count() +
+               state_.data.content.transactions.Count();
+    }
+
+  private:
+    std::shared_ptr<FixedClock> clock_;
+    ScopedClock scoped_;
+    platform::qt::QtHost host_;
+    shell::ProgramState state_;
+    shell::MainWindow window_;
+    std::vector<std::string> messages_;
+};
+
+// Ends the modal dialog once the viewport of its chart has been painted the
+// first time, and notes when that paint was done.
+class FirstChartPaint : public QObject {
+  public:
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point painted;
+    bool seen = false;
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (seen || event->type() != QEvent::Paint) return false;
+        auto* view = qobject_cast<QChartView*>(object->parent());
+        if (!view || view->viewport() != object) return false;
+        seen = true;
+        // A timer of no delay runs once the paint is through.
+        QTimer::singleShot(0, [this] {
+            painted = Clock::now();
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        return false;
+    }
+};
+
+// Menu "Wertentwicklung" up to the first paint of its chart: the archive
+// read, the series of the whole 20 years, the window built and shown.
+void BM_PerformanceWindowUpToFirstPaint(benchmark::State& state) {
+    static Program program;
+    for (auto _ : state) {
+        FirstChartPaint watcher;
+        qApp->installEventFilter(&watcher);
+        const auto start = FirstChartPaint::Clock::now();
+        program.window().UserMenu(313);
+        qApp->removeEventFilter(&watcher);
+        if (!watcher.seen) {
+            state.SkipWithError("the chart was not painted");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(watcher.painted - start).count());
+    }
+    if (program.Records() != bench::kPositions * 3 / 2 || !program.Messages().empty())
+        state.SkipWithError("the depot was not loaded as it is");
+}
+BENCHMARK(BM_PerformanceWindowUpToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace falbrix

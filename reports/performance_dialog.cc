@@ -69,13 +69,13 @@ void PerformanceDialog::ApplyTyped() {
 void PerformanceDialog::Show(PeriodDays days) {
     const PerformanceSeries series =
         PerformanceSeriesOf({content_, currencies_, market_, today_}, {days.from, days.to, {}});
-    figures_ = PerformanceFiguresOf(series);
     platform::Chart chart = PerformanceChartOf(series, currency_);
     if (!HasRecords(content_)) {
         chart.lines.clear();
         chart.notice = kNoPositionsNotice;
     }
-    const std::vector<FigureText> figures = PerformanceFigureTexts(figures_, currency_);
+    const std::vector<FigureText> figures =
+        PerformanceFigureTexts(PerformanceFiguresOf(series), currency_);
     for (std::size_t i = 0; i < figures.size(); ++i) {
         SetText(kFirstLabel + static_cast<int>(i), figures[i].label);
         SetText(kFirstValue + static_cast<int>(i), figures[i].value);

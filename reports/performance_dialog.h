@@ -54,9 +54,6 @@ class PerformanceDialog : public dialogs::EntryDialog {
                       const PortfolioFileContent& content, const CurrencyTable& currencies,
                       MarketHistory market);
 
-    // The figures of the period shown.
-    const PerformanceFigures& Figures() const { return figures_; }
-
   protected:
     void SetupWindow() override;
     void Command(int id) override;
@@ -71,7 +68,6 @@ class PerformanceDialog : public dialogs::EntryDialog {
     const int today_;
     const int earliest_;
     const std::string currency_;
-    PerformanceFigures figures_;
 };
 
 // Menu "Wertentwicklung": the window on the portfolio, its prices, rates

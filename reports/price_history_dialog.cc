@@ -32,9 +32,9 @@ void PriceHistoryDialog::SetupWindow() {
     // security's earliest purchase that is one.
     PerformanceScope scope = DefaultPerformanceScope(content_, today, wkn);
     if (const auto bought = DayOfDateText(position_.PurchaseDateBytes())) scope.from = *bought;
-    figures_ =
+    const PerformanceFigures figures =
         PerformanceFiguresOf(PerformanceSeriesOf({content_, currencies_, market_, today}, scope));
-    const std::vector<FigureText> returns = PositionReturnTexts(figures_);
+    const std::vector<FigureText> returns = PositionReturnTexts(figures);
     SetText(kReturnLabel, returns[0].label);
     SetText(kReturn, returns[0].value);
     SetText(kIrrLabel, returns[1].label);

@@ -28,9 +28,6 @@ class PriceHistoryDialog : public platform::Window {
                        const PortfolioFileContent& content, const CurrencyTable& currencies,
                        MarketHistory market);
 
-    // The returns shown: the records of the position's WKN from its purchase to today.
-    const PerformanceFigures& Figures() const { return figures_; }
-
   protected:
     void SetupWindow() override;
     void Command(int id) override;
@@ -40,7 +37,6 @@ class PriceHistoryDialog : public platform::Window {
     const PortfolioFileContent& content_;
     const CurrencyTable& currencies_;
     const MarketHistory market_;
-    PerformanceFigures figures_;
 };
 
 // The button "Kursverlauf" of EPANALYSE: the window on `position`, its
