@@ -39,9 +39,9 @@ struct PeriodDays {
 // (DefaultPerformanceScope). A start before `earliest` is moved to it.
 PeriodDays PeriodDaysOf(Period period, int today, int earliest);
 
-// A typed period from..to (from <= to): an end after today is moved to
-// today, a start before `earliest` to `earliest`; empty when the period
-// ends before it.
+// A typed period from..to (from <= to, from <= today): an end after today
+// is moved to today, a start before `earliest` to `earliest`; empty when
+// the period ends before it.
 PeriodDays TypedPeriodDays(int from, int to, int today, int earliest);
 
 // The depot over the series' period: "Depotwert" V(t) and "Investiertes

@@ -57,6 +57,11 @@ void PerformanceDialog::ApplyTyped() {
         dialogs::InputErrorBox(*this, "Das Enddatum liegt vor dem Anfangsdatum.");
         return;
     }
+    // Nothing is known of days to come.
+    if (*from > today_) {
+        dialogs::InputErrorBox(*this, "Das Anfangsdatum liegt nach dem heutigen Tag.");
+        return;
+    }
     const PeriodDays days = TypedPeriodDays(*from, *to, today_, earliest_);
     Show(days);
     // A period before the first purchase keeps the dates as typed.

@@ -292,7 +292,8 @@ TEST_F(PerformanceWindowTest, ATypedPeriod) {
             EXPECT_FALSE(w.Enabled(PerformanceDialog::kPrint));
         });
     // A wrong shape is caught as the field is left; a date that is none, an
-    // empty field and an end before the start when the period is applied.
+    // empty field, an end before the start and a start after today when the
+    // period is applied.
     shown.Type(PerformanceDialog::kFrom, "01.01").Press(PerformanceDialog::kApply);
     host_.ExpectMessage(kDateShape);
     shown.Type(PerformanceDialog::kFrom, "31.02.26").Press(PerformanceDialog::kApply);
@@ -303,6 +304,10 @@ TEST_F(PerformanceWindowTest, ATypedPeriod) {
         .Type(PerformanceDialog::kTo, "31.01.26")
         .Press(PerformanceDialog::kApply);
     host_.ExpectMessage(Stop("Das Enddatum liegt vor dem Anfangsdatum.", "Eingabefehler"));
+    shown.Type(PerformanceDialog::kFrom, "17.12.26")
+        .Type(PerformanceDialog::kTo, "31.12.26")
+        .Press(PerformanceDialog::kApply);
+    host_.ExpectMessage(Stop("Das Anfangsdatum liegt nach dem heutigen Tag.", "Eingabefehler"));
     shown
         .Check([](Window& w) {
             // The period shown last stays.
