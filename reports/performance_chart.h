@@ -5,6 +5,7 @@
 // show what these build.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,7 +78,7 @@ platform::Chart PriceHistoryChartOf(const Position& position, const std::vector<
                                     int today, const std::string& currency);
 
 // The returns of one position's records since its purchase: "TTWROR seit
-// dd.mm.yy" and "IZF p.a.", "—" where there is no IRR.
+// TT.MM.JJ" and "IZF p.a.", "—" where there is no IRR.
 std::vector<FigureText> PositionReturnTexts(const PerformanceFigures& figures);
 
 }  // namespace falbrix::reports

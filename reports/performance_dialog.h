@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 
 #include "arithmetic/performance.h"
 #include "arithmetic/portfolio_history.h"
