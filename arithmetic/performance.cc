@@ -367,6 +367,19 @@ PerformanceScope DefaultPerformanceScope(const PortfolioFileContent& content, in
     return {from, today, std::move(wkn)};
 }
 
+std::vector<DatedPrice> PricesInOwnCurrency(const MarketHistory& history,
+                                            const CurrencyTable& currencies,
+                                            const PortfolioHeader& header,
+                                            const Position& position) {
+    Market market(history, currencies, header);
+    const std::span<const DatedPrice> prices = market.PricesOf(
+        NormalCode(position.SecurityNo()), market.IsoOf(position), position.IsBondKind());
+    std::vector<DatedPrice> own(prices.begin(), prices.end());
+    // Prices that needed no conversion keep the index they were archived with.
+    for (DatedPrice& p : own) p.currency = -1;
+    return own;
+}
+
 PerformanceSeries PerformanceSeriesOf(const PerformanceSources& sources,
                                       const PerformanceScope& scope) {
     PerformanceSeries series;

@@ -84,6 +84,15 @@ struct PerformanceSeries {
 PerformanceScope DefaultPerformanceScope(const PortfolioFileContent& content, int today,
                                          std::optional<std::string> wkn = std::nullopt);
 
+// The archived prices of a record's security in the record's own currency,
+// oldest first, as V(t) takes them: a price archived in another currency
+// converted at the rates of its day, left out where it cannot be; a bond's
+// percent as it is; prices not above 0 left out. Each with currency -1.
+std::vector<DatedPrice> PricesInOwnCurrency(const MarketHistory& history,
+                                            const CurrencyTable& currencies,
+                                            const PortfolioHeader& header,
+                                            const Position& position);
+
 // V, In, Out, the invested capital and the index for every day of the scope,
 // in one pass per record over its days.
 PerformanceSeries PerformanceSeriesOf(const PerformanceSources& sources,

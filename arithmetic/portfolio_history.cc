@@ -297,8 +297,23 @@ std::optional<MarketHistory> MarketHistoryOf(PortfolioHistory& history,
     std::sort(wkns.begin(), wkns.end());
     wkns.erase(std::unique(wkns.begin(), wkns.end()), wkns.end());
 
+    // The rows come security by security (`code` an element of `wkns`),
+    // mostly in one currency: a million of them should not cost a million
+    // lookups by name.
+    const std::string* lastCode = nullptr;
+    std::vector<DatedPrice>* into = nullptr;
+    std::string lastCurrency;
+    int lastIndex = -1;
     const auto take = [&](const std::string& code, const ArchivedPrice& p) {
-        market.prices[code].push_back({p.day, p.price, indexOf(p.currency)});
+        if (&code != lastCode) {
+            into = &market.prices[code];
+            lastCode = &code;
+        }
+        if (p.currency != lastCurrency) {
+            lastCurrency = p.currency;
+            lastIndex = indexOf(p.currency);
+        }
+        into->push_back({p.day, p.price, lastIndex});
     };
     if (!history.Own()) {
         if (!folder->ForEachPrice(wkns, PriceArchive::kFirstDay, PriceArchive::kLastDay, take)) {

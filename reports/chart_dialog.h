@@ -22,10 +22,6 @@ class ChartDialog : public platform::Window {
     static constexpr int kSavePicture = 3111;
     static constexpr int kPrint = 3112;
 
-    // The size of a saved picture, that of `falbrix-cli chart`.
-    static constexpr int kPictureWidth = 1200;
-    static constexpr int kPictureHeight = 800;
-
     ChartDialog(platform::Host& host, platform::Window* owner, const Portfolio& portfolio,
                 const CurrencyTable& currencies);
 

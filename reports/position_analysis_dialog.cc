@@ -1,13 +1,16 @@
 #include "reports/position_analysis_dialog.h"
 
 #include "reports/position_analysis.h"
+#include "reports/price_history_dialog.h"
 
 namespace falbrix::reports {
 
 PositionAnalysisDialog::PositionAnalysisDialog(platform::Host& host, platform::Window* owner,
-                                               ProgramData& data, int startIndex)
+                                               ProgramData& data, PortfolioHistory& history,
+                                               int startIndex)
     : Window(host, "EPANALYSE", owner),
       data_(data),
+      history_(history),
       startIndex_(startIndex),
       page_(kAnalysisPurchaseAndSale) {}
 
@@ -32,6 +35,9 @@ void PositionAnalysisDialog::Command(int id) {
         case kPrevious:
             positions.Prev(record_);
             break;
+        case kPriceHistory:
+            ShowPriceHistory(host(), this, record_, data_.content, data_.currencies, history_);
+            return;
         default:
             return;
     }

@@ -1,8 +1,10 @@
 // EPANALYSE: one position explained on two pages, stepping through the
-// positions in list order with the arrow buttons. Only reads; the position
-// list's cursor stays on the position shown last.
+// positions in list order with the arrow buttons, and its price over time
+// (KURSVERL). Only reads; the position list's cursor stays on the position
+// shown last.
 #pragma once
 
+#include "arithmetic/portfolio_history.h"
 #include "data/startup.h"
 #include "platform/window.h"
 
@@ -16,10 +18,11 @@ class PositionAnalysisDialog : public platform::Window {
     static constexpr int kHighsPage = 1121;
     static constexpr int kNext = 31;
     static constexpr int kPrevious = 32;
+    static constexpr int kPriceHistory = 1122;  // KURSVERL on the position shown
 
     // startIndex: the main list's selected line, -1 for none (the first position).
     PositionAnalysisDialog(platform::Host& host, platform::Window* owner, ProgramData& data,
-                           int startIndex);
+                           PortfolioHistory& history, int startIndex);
 
     int Page() const { return page_; }
 
@@ -31,6 +34,7 @@ class PositionAnalysisDialog : public platform::Window {
     void Build();
 
     ProgramData& data_;
+    PortfolioHistory& history_;
     int startIndex_;
     int page_;
     Position record_;

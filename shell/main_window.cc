@@ -98,6 +98,8 @@ const MainWindow::CommandSpec* MainWindow::FindCommand(int id) {
         {311, 0, Needs::Nothing, nullptr, false, &MainWindow::Export, kNothing},
         // An empty portfolio shows its notice in the window.
         {312, 36, Needs::Nothing, nullptr, false, &MainWindow::Charts, kNothing},
+        // Likewise; an archive that cannot be read is named in a message instead.
+        {313, 0, Needs::Nothing, nullptr, false, &MainWindow::Performance, kNothing},
         // Marks the portfolio modified itself, when a sale was undone.
         {401, 0, Needs::Nothing, nullptr, false, &MainWindow::ViewTransactions, kRefill},
         {402, 0, Needs::Transactions, "Transaktionen löschen", false,

@@ -126,6 +126,7 @@ class MainWindow : public platform::Window {
     // The book and the sales on screen (report_commands.cc).
     void Balance();
     void Charts();
+    void Performance();
     void Sums();
     void PositionAnalysis();
     void ViewTransactions();

@@ -1,8 +1,10 @@
 // The commands of the main window that show the book and the sales: the
-// balance and the sums, the charts, the single-position analysis, the transactions view
-// and the deletion of a sold record.
+// balance and the sums, the charts, the depot's value over time, the
+// single-position analysis, the transactions view and the deletion of a
+// sold record.
 #include "reports/balance_dialog.h"
 #include "reports/chart_dialog.h"
+#include "reports/performance_dialog.h"
 #include "reports/position_analysis_dialog.h"
 #include "reports/sums_dialog.h"
 #include "reports/transaction_delete_dialog.h"
@@ -23,13 +25,18 @@ void MainWindow::Charts() {
     host().RunModal(dialog);
 }
 
+void MainWindow::Performance() {
+    reports::ShowPerformance(host(), this, state_.data.content, state_.data.currencies, History());
+}
+
 void MainWindow::Sums() {
     reports::SumsDialog dialog(host(), this, state_.data.content.portfolio.header);
     host().RunModal(dialog);
 }
 
 void MainWindow::PositionAnalysis() {
-    reports::PositionAnalysisDialog dialog(host(), this, state_.data, Selection(id::kList));
+    reports::PositionAnalysisDialog dialog(host(), this, state_.data, History(),
+                                           Selection(id::kList));
     host().RunModal(dialog);
 }
 

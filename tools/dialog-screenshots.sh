@@ -3,12 +3,13 @@
 # driven by keys and clicks as a user would: the balance BILANZ
 # (docs/bilanz.png), the analysis EPANALYSE of the bond (docs/epanalyse.png),
 # the transactions view DISPLAY2 (docs/display2.png), KAUFEN
-# (docs/kaufen.png) and the sale balance VAUSW (docs/vausw.png). Needs a
-# built tree.
+# (docs/kaufen.png) and the sale balance VAUSW (docs/vausw.png). The
+# program sees 16.12.26 as today (faketime), the day of the other examples.
+# Needs a built tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/packages.sh"
-falbrix_packages+=(imagemagick x11-utils xdotool)
+falbrix_packages+=(imagemagick x11-utils xdotool faketime)
 falbrix_install_packages
 program=$root/build/shell/falbrix
 work=$(mktemp -d)
@@ -26,7 +27,7 @@ xvfb-run -a -s "-screen 0 1280x960x24" bash -c '
     sleep 1
     import -window "$id" "$2"
   }
-  "$0" beispiel.fbq & pid=$!
+  faketime "2026-12-16 12:00:00" "$0" beispiel.fbq & pid=$!
   sleep 5
   main=$(xdotool search --onlyvisible --name "^Falbrix" | head -1)
   xdotool windowfocus --sync "$main"

@@ -4,14 +4,26 @@
 // so that the files are the same on every run. DMFILE is the portfolio as it
 // was kept in Deutsche Mark, FILE the same changed to the Euro at the
 // official rate, as the program's changeover does it.
+//
+// falbrix-sample --archive ARCHIVE: a price archive for the Euro sample, a
+// price of each of its securities on every weekday from 02.01.25 to
+// 14.12.26 and the US-Dollar's rates, from a fixed sequence: each price
+// walks through its purchase price on its purchase day and ends at the
+// price the sample holds, so that the history windows have a plausible
+// past to show.
+#include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include "arithmetic/bookings.h"
 #include "arithmetic/euro.h"
+#include "arithmetic/portfolio_history.h"
 #include "arithmetic/totals.h"
 #include "data/clock.h"
+#include "data/dates.h"
 #include "data/portfolio_file.h"
+#include "data/price_archive.h"
 
 namespace falbrix {
 namespace {
@@ -77,10 +89,16 @@ void NewPrice(PositionList& list, const std::string& title, double price, const 
     list.Put(p, true);
 }
 
-int Run(const std::string& path, const std::string& dmPath) {
+struct Sample {
+    PortfolioFileContent dm;
+    PortfolioFileContent euro;
+    CurrencyTable euroTable;
+};
+
+bool BuildSample(Sample& sample) {
     SetClock(std::make_shared<FixedClock>(CalendarDate{15, 12, 2026}));
     const CurrencyTable currencies = CurrencyTable::Defaults();
-    PortfolioFileContent content;
+    PortfolioFileContent& content = sample.dm;
     PortfolioHeader& header = content.portfolio.header;
     header.SetCapital(90000);  // a deposit raises capital and liquidity alike
     header.SetLiquidity(90000);
@@ -119,7 +137,7 @@ int Run(const std::string& path, const std::string& dmPath) {
 
     // Half of the Coca-Cola position sold.
     Position p;
-    if (!Find(positions, "Coca-Cola", p)) return 1;
+    if (!Find(positions, "Coca-Cola", p)) return false;
     Position s = p;
     s.SetNominal(60);
     s.SetCurrentPrice(46.10);
@@ -127,25 +145,122 @@ int Run(const std::string& path, const std::string& dmPath) {
     s.SetSaleFees(24.60);
     s.SetCurrentDate("20.11.26");
     s.SetAccruedInterest(0);
-    if (!BookSale(s, p, content, currencies)) return 1;
+    if (!BookSale(s, p, content, currencies)) return false;
     BookRealisedGain(s, header);
 
     // The price updates keep their old prices as references, so the view
     // "Änderung" has something to show; the totals are those of the day.
     header.SetRefDateText("31.12.25");
     RecomputeTotals(content.portfolio, currencies);
-    if (!WritePortfolioFile(dmPath, FileVersion{}, content)) {
-        std::cerr << "falbrix-sample: cannot write " << dmPath << "\n";
-        return 1;
-    }
 
     const double rate = *OfficialRate("DM");
-    CurrencyTable euroTable = currencies;
-    ConvertCurrencyTableToEuro(euroTable, rate, "DM");
-    ConvertToEuro(content, rate);
-    RecomputeTotals(content.portfolio, euroTable);
-    if (!WritePortfolioFile(path, FileVersion{}, content)) {
-        std::cerr << "falbrix-sample: cannot write " << path << "\n";
+    sample.euro = content;
+    sample.euroTable = currencies;
+    ConvertCurrencyTableToEuro(sample.euroTable, rate, "DM");
+    ConvertToEuro(sample.euro, rate);
+    RecomputeTotals(sample.euro.portfolio, sample.euroTable);
+    return true;
+}
+
+int Run(const std::string& path, const std::string& dmPath) {
+    Sample sample;
+    if (!BuildSample(sample)) return 1;
+    for (const auto& [file, content] : {std::pair{&dmPath, &sample.dm}, {&path, &sample.euro}}) {
+        if (!WritePortfolioFile(*file, FileVersion{}, *content)) {
+            std::cerr << "falbrix-sample: cannot write " << *file << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// A fixed sequence of steps about as wide as a normal one, the same on
+// every run and every library.
+class Steps {
+  public:
+    double Next() {
+        double sum = -6;
+        for (int i = 0; i < 12; ++i) {
+            state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+            sum += static_cast<double>(state_ >> 11) / static_cast<double>(1ULL << 53);
+        }
+        return sum;
+    }
+
+  private:
+    unsigned long long state_ = 19930305;
+};
+
+bool Weekday(int day) {
+    return (day % 7 + 7 + 3) % 7 < 5;  // 01.01.1970 was a Thursday
+}
+
+// Values on `days` that pass through `start` on days[from] and end at `end`
+// on days[to]: a random walk with `volatility` a day, bent onto the two
+// values between them and running freely before and after.
+std::vector<double> Walk(Steps& steps, std::size_t count, std::size_t from, std::size_t to,
+                         double start, double end, double volatility) {
+    std::vector<double> w(count, 0.0);
+    for (std::size_t k = 1; k < count; ++k) w[k] = w[k - 1] + volatility * steps.Next();
+    std::vector<double> values(count);
+    const double a = std::log(start), b = std::log(end);
+    for (std::size_t k = 0; k < count; ++k) {
+        double log;
+        if (k <= from) {
+            log = a + w[k] - w[from];
+        } else if (k <= to) {
+            const double f = static_cast<double>(k - from) / static_cast<double>(to - from);
+            log = a + f * (b - a) + (w[k] - w[from]) - f * (w[to] - w[from]);
+        } else {
+            log = b + w[k] - w[to];
+        }
+        values[k] = std::exp(log);
+    }
+    return values;
+}
+
+std::size_t IndexOn(const std::vector<int>& days, int day) {
+    return static_cast<std::size_t>(std::lower_bound(days.begin(), days.end(), day) - days.begin());
+}
+
+int RunArchive(const std::string& path) {
+    Sample sample;
+    if (!BuildSample(sample)) return 1;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    std::string error;
+    auto archive = PriceArchive::OpenOrCreate(path, error);
+    if (!archive || !archive->Begin()) {
+        std::cerr << "falbrix-sample: cannot write " << path << ": " << error << "\n";
+        return 1;
+    }
+    std::vector<int> days;
+    for (int day = DayNumber(2025, 1, 2); day <= DayNumber(2026, 12, 14); ++day)
+        if (Weekday(day)) days.push_back(day);
+    const std::size_t last = days.size() - 1;
+    Steps steps;
+    bool ok = true;
+    const PortfolioHeader& header = sample.euro.portfolio.header;
+    for (const Position& p : sample.euro.portfolio.positions.Items()) {
+        const std::size_t bought = IndexOn(days, *DayOfDateText(p.PurchaseDateBytes()));
+        const std::vector<double> prices = Walk(steps, days.size(), bought, last, p.PurchasePrice(),
+                                                p.CurrentPrice(), p.IsBondKind() ? 0.002 : 0.015);
+        const std::string currency = PriceCurrencyOf(p, sample.euroTable, header);
+        for (std::size_t k = 0; k < days.size() && ok; ++k)
+            ok = archive->PutPrice(p.SecurityNo(), days[k], std::round(prices[k] * 100) / 100,
+                                   currency, PriceSource::kHistoryFile);
+    }
+    // US-Dollar per Euro, through the rate of the Coca-Cola purchase to the table's.
+    Position cola;
+    if (!Find(sample.euro.portfolio.positions, "Coca-Cola", cola)) return 1;
+    const std::vector<double> rates =
+        Walk(steps, days.size(), IndexOn(days, *DayOfDateText(cola.PurchaseDateBytes())), last,
+             1 / cola.PurchaseRate(), 1 / sample.euroTable.Rate(cola.CurrencyIndex()), 0.004);
+    for (std::size_t k = 0; k < days.size() && ok; ++k)
+        ok = archive->PutRate("USD", days[k], std::round(rates[k] * 10000) / 10000);
+    if (!ok || !archive->Commit()) {
+        std::cerr << "falbrix-sample: cannot write " << path << ": " << archive->LastError()
+                  << "\n";
         return 1;
     }
     return 0;
@@ -155,8 +270,10 @@ int Run(const std::string& path, const std::string& dmPath) {
 }  // namespace falbrix
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--archive") return falbrix::RunArchive(argv[2]);
     if (argc != 3) {
-        std::cerr << "usage: falbrix-sample FILE DMFILE\n";
+        std::cerr << "usage: falbrix-sample FILE DMFILE\n"
+                     "       falbrix-sample --archive ARCHIVE\n";
         return 1;
     }
     return falbrix::Run(argv[1], argv[2]);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "arithmetic/access_code.h"
@@ -11,6 +12,7 @@
 #include "arithmetic/save_load.h"
 #include "data/currency_table.h"
 #include "data/dates.h"
+#include "data/numbers.h"
 #include "data/portfolio_file.h"
 #include "data/price_archive.h"
 #include "data/real48.h"
@@ -728,6 +730,124 @@ TEST_F(PlayTest, TheChartsAsLines) {
               std::string::npos)
         << empty.out;
     EXPECT_EQ(empty.out.find("line 3110"), std::string::npos);
+}
+
+// Both history windows on the Euro sample, its folder's table in Euro and
+// an archive filled for it: WERTENTW shows the figures `falbrix-cli
+// performance` computes for the same periods, KURSVERL of Coca-Cola the
+// archived prices of `falbrix-cli history` and then today's price, and the
+// returns of its WKN since its purchase.
+TEST_F(PlayTest, TheHistoryWindowsOnTheSample) {
+    std::ofstream(dir_.File("beispiel.fbq"), std::ios::binary) << Slurp(FALBRIX_EURO_SAMPLE);
+    CurrencyTable table = CurrencyTable::Defaults();
+    ASSERT_TRUE(ConvertCurrencyTableToEuro(table, kDm, "DM"));
+    ASSERT_TRUE(SaveCurrencyTable(dir_.File("Waehrung.W10"), table));
+    {
+        std::string error;
+        auto archive = PriceArchive::OpenOrCreate(dir_.File(kArchiveFileName), error);
+        ASSERT_TRUE(archive) << error;
+        ASSERT_TRUE(archive->Begin());
+        const struct {
+            const char* wkn;
+            const char* date;
+            double price;
+            const char* currency;
+        } prices[] = {
+            {"723610", "31.03.26", 340, "EUR"},  {"723610", "30.06.26", 355, "EUR"},
+            {"723610", "30.09.26", 348, "EUR"},  {"515100", "31.03.26", 125, "EUR"},
+            {"515100", "31.08.26", 120, "EUR"},  {"515100", "31.10.26", 112, "EUR"},
+            {"850663", "31.03.26", 42.5, "USD"}, {"850663", "30.06.26", 44, "USD"},
+            {"850663", "30.09.26", 43.2, "USD"}, {"113520", "30.06.26", 99.1, "%"},
+            {"113520", "30.09.26", 100.4, "%"},  {"113730", "30.09.26", 78.9, "%"},
+        };
+        for (const auto& p : prices)
+            ASSERT_TRUE(archive->PutPrice(p.wkn, *DayOfDateText(p.date), p.price, p.currency,
+                                          PriceSource::kHistoryFile));
+        for (const auto& [date, rate] :
+             {std::pair{"02.01.26", 1.20}, {"30.06.26", 1.18}, {"30.09.26", 1.21}})
+            ASSERT_TRUE(archive->PutRate("USD", *DayOfDateText(date), rate));
+        ASSERT_TRUE(archive->Commit());
+    }
+    std::ofstream(dir_.File("script.json")) << R"([
+      {"menu": 313},
+      {"dialog": "WERTENTW", "do": [{"show": true}, {"press": 3302}, {"show": true}, {"press": 1}]},
+      {"select": 1}, {"button": 27},
+      {"dialog": "EPANALYSE", "do": [{"press": 1122}, {"press": 1}]},
+      {"dialog": "KURSVERL", "do": [{"show": true}, {"press": 1}]}
+    ])";
+    const ToolResult r =
+        RunTool(FALBRIX_CLI, dir_, "play beispiel.fbq script.json --today 16.12.26");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    const auto cents = [](double x) { return CompactText(x, 10, 2); };
+    const auto percent = [&](const nlohmann::json& x) {
+        return x.is_null() ? std::string("—") : cents(x.get<double>() * 100) + " %";
+    };
+    // The two shows of WERTENTW, then the one of KURSVERL.
+    std::vector<std::string> shows;
+    for (std::size_t at = r.out.find("control 1 visible"); at != std::string::npos;
+         at = r.out.find("control 1 visible", at + 1))
+        shows.push_back(r.out.substr(at, r.out.find("control 1 visible", at + 1) - at));
+    ASSERT_EQ(shows.size(), 3u) << r.out;
+    const struct {
+        const char* from;
+        const std::string& shown;
+    } periods[] = {{"12.01.26", shows[0]}, {"17.06.26", shows[1]}};
+    for (const auto& period : periods) {
+        SCOPED_TRACE(period.from);
+        const ToolResult cli =
+            RunTool(FALBRIX_CLI, dir_,
+                    std::string("performance beispiel.fbq --today 16.12.26 --from ") + period.from);
+        ASSERT_EQ(cli.exitCode, 0) << cli.err;
+        const nlohmann::json f = nlohmann::json::parse(cli.out);
+        const std::string figures[] = {
+            cents(f["StartValue"]) + " EUR", cents(f["EndValue"]) + " EUR",
+            cents(f["Inflows"]) + " EUR",    cents(f["Outflows"]) + " EUR",
+            cents(f["Gain"]) + " EUR",       percent(f["TTWROR"]),
+            percent(f["TTWRORpa"]),          percent(f["IRR"]),
+            percent(f["MaxDrawdown"]),
+        };
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NE(period.shown.find("control " + std::to_string(3331 + i) + " visible \"" +
+                                        figures[i] + "\"\n"),
+                      std::string::npos)
+                << figures[i] << "\n"
+                << period.shown;
+        EXPECT_NE(period.shown.find(std::string("control 3308 visible \"") + period.from + "\""),
+                  std::string::npos);
+        EXPECT_NE(period.shown.find("line 3311 0 \"Depotwert;" +
+                                    DateTextOfDay(*DayOfDateText(period.from) - 1) + ";16.12.26;"),
+                  std::string::npos)
+            << period.shown;
+        EXPECT_NE(period.shown.find(";" + cents(f["EndValue"]) + "\"\nline 3311 1"),
+                  std::string::npos);
+    }
+
+    // Coca-Cola: its three archived prices in US-Dollar and today's 44.80; its stop
+    // is the one the load sets from the stop-loss percentage.
+    const ToolResult history =
+        RunTool(FALBRIX_CLI, dir_, "history beispiel.fbq --wkn 850663 --today 16.12.26");
+    ASSERT_EQ(history.exitCode, 0) << history.err;
+    EXPECT_EQ(history.out, "31.03.26;42.50\n30.06.26;44.00\n30.09.26;43.20\n");
+    EXPECT_NE(shows[2].find("control 3351 visible \"Coca-Cola\"\n"), std::string::npos) << shows[2];
+    EXPECT_NE(shows[2].find("line 3351 0 \"Kurs;31.03.26;16.12.26;4;42.50;44.80;44.80\"\n"
+                            "line 3351 1 \"Kaufkurs;41.25\"\n"
+                            "line 3351 2 \"Stop;36.71\"\n"
+                            "line 3351 3 \"Kursziel;48.00\"\n"),
+              std::string::npos)
+        << shows[2];
+    const ToolResult returns =
+        RunTool(FALBRIX_CLI, dir_,
+                "performance beispiel.fbq --today 16.12.26 --wkn 850663 --from 12.01.26");
+    ASSERT_EQ(returns.exitCode, 0) << returns.err;
+    const nlohmann::json f = nlohmann::json::parse(returns.out);
+    EXPECT_NE(shows[2].find("control 3354 visible \"TTWROR seit 12.01.26\"\n"
+                            "control 3355 visible \"" +
+                            percent(f["TTWROR"]) + "\"\n"),
+              std::string::npos)
+        << shows[2];
+    EXPECT_NE(shows[2].find("control 3357 visible \"" + percent(f["IRR"]) + "\"\n"),
+              std::string::npos)
+        << shows[2];
 }
 
 // In play the charts are drawn as in the window: a real PNG and SVG file,

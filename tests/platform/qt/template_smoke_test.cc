@@ -51,8 +51,8 @@ class QtTemplate : public ::testing::TestWithParam<std::string> {};
 
 TEST(QtTemplates, TheMainWindowsAndTheirDialogsAreEmbedded) {
     const auto names = EmbeddedTemplates();
-    for (const char* name :
-         {"DISPLAYK", "DISPLAYM", "DISPLAYG", "PASSW", "ABOUT", "100", "COPYDLG", "INPUTDIALOG"})
+    for (const char* name : {"DISPLAYK", "DISPLAYM", "DISPLAYG", "PASSW", "ABOUT", "100", "COPYDLG",
+                             "INPUTDIALOG", "GRAFIK", "WERTENTW", "KURSVERL"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
