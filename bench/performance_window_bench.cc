@@ -47,7 +47,7 @@ bool WriteArchive(const bench::Depot& d, const std::string& path, const std::str
                                    p.currency < 0
                                        ? ""
                                        : d.history.currencies[static_cast<std::size_t>(p.currency)],
-                                   PriceSource::kHistoryFile);
+                                   PriceOrigin::kHistoryFile);
     for (const auto& [iso, rates] : d.history.rates)
         for (const DatedRate& r : rates) ok = ok && archive->PutRate(iso, r.day, r.unitsPerEuro);
     for (const DatedBooking& b : d.history.bookings)

@@ -248,7 +248,7 @@ int RunArchive(const std::string& path) {
         const std::string currency = PriceCurrencyOf(p, sample.euroTable, header);
         for (std::size_t k = 0; k < days.size() && ok; ++k)
             ok = archive->PutPrice(p.SecurityNo(), days[k], std::round(prices[k] * 100) / 100,
-                                   currency, PriceSource::kHistoryFile);
+                                   currency, PriceOrigin::kHistoryFile);
     }
     // US-Dollar per Euro, through the rate of the Coca-Cola purchase to the table's.
     Position cola;

@@ -762,7 +762,7 @@ TEST_F(PlayTest, TheHistoryWindowsOnTheSample) {
         };
         for (const auto& p : prices)
             ASSERT_TRUE(archive->PutPrice(p.wkn, *DayOfDateText(p.date), p.price, p.currency,
-                                          PriceSource::kHistoryFile));
+                                          PriceOrigin::kHistoryFile));
         for (const auto& [date, rate] :
              {std::pair{"02.01.26", 1.20}, {"30.06.26", 1.18}, {"30.09.26", 1.21}})
             ASSERT_TRUE(archive->PutRate("USD", *DayOfDateText(date), rate));

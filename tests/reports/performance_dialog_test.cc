@@ -118,7 +118,7 @@ class PerformanceWindowTest : public DialogTest {
         ASSERT_TRUE(archive->Begin());
         for (const Row& r : rows_)
             ASSERT_TRUE(
-                archive->PutPrice(r.wkn, r.day, r.price, r.currency, PriceSource::kHistoryFile));
+                archive->PutPrice(r.wkn, r.day, r.price, r.currency, PriceOrigin::kHistoryFile));
         for (const RateRow& r : rates_) ASSERT_TRUE(archive->PutRate(r.iso, r.day, r.perEuro));
         ASSERT_TRUE(archive->Commit());
     }
