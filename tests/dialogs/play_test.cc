@@ -742,33 +742,23 @@ TEST_F(PlayTest, TheHistoryWindowsOnTheSample) {
     CurrencyTable table = CurrencyTable::Defaults();
     ASSERT_TRUE(ConvertCurrencyTableToEuro(table, kDm, "DM"));
     ASSERT_TRUE(SaveCurrencyTable(dir_.File("Waehrung.W10"), table));
-    {
-        std::string error;
-        auto archive = PriceArchive::OpenOrCreate(dir_.File(kArchiveFileName), error);
-        ASSERT_TRUE(archive) << error;
-        ASSERT_TRUE(archive->Begin());
-        const struct {
-            const char* wkn;
-            const char* date;
-            double price;
-            const char* currency;
-        } prices[] = {
-            {"723610", "31.03.26", 340, "EUR"},  {"723610", "30.06.26", 355, "EUR"},
-            {"723610", "30.09.26", 348, "EUR"},  {"515100", "31.03.26", 125, "EUR"},
-            {"515100", "31.08.26", 120, "EUR"},  {"515100", "31.10.26", 112, "EUR"},
-            {"850663", "31.03.26", 42.5, "USD"}, {"850663", "30.06.26", 44, "USD"},
-            {"850663", "30.09.26", 43.2, "USD"}, {"113520", "30.06.26", 99.1, "%"},
-            {"113520", "30.09.26", 100.4, "%"},  {"113730", "30.09.26", 78.9, "%"},
-        };
-        for (const auto& p : prices)
-            ASSERT_TRUE(archive->PutPrice(p.wkn, *DayOfDateText(p.date), p.price, p.currency,
-                                          PriceOrigin::kHistoryFile));
-        for (const auto& [date, rate] :
-             {std::pair{"02.01.26", 1.20}, {"30.06.26", 1.18}, {"30.09.26", 1.21}})
-            ASSERT_TRUE(archive->PutRate("USD", *DayOfDateText(date), rate));
-        ASSERT_TRUE(archive->Commit());
-    }
+    // The history comes in as a user brings it: a portal's history of
+    // Siemens, a bank's list with dates, and the ECB's history of rates.
+    std::ofstream(dir_.File("723610.csv"), std::ios::binary)
+        << "Datum;Schluss\n31.03.2026;340,00\n30.06.2026;355,00\n30.09.2026;348,00\n";
+    std::ofstream(dir_.File("kurse.csv"), std::ios::binary)
+        << "WKN;Datum;Kurs;W\xE4hrung\n"
+           "515100;31.03.2026;125,00;EUR\n515100;31.08.2026;120,00;EUR\n"
+           "515100;31.10.2026;112,00;EUR\n850663;31.03.2026;42,50;USD\n"
+           "850663;30.06.2026;44,00;USD\n850663;30.09.2026;43,20;USD\n"
+           "113520;30.06.2026;99,10;%\n113520;30.09.2026;100,40;%\n"
+           "113730;30.09.2026;78,90;%\n";
+    std::ofstream(dir_.File("eurofxref-hist.csv"))
+        << "Date,USD,\n2026-09-30,1.21,\n2026-06-30,1.18,\n2026-01-02,1.20,\n";
     std::ofstream(dir_.File("script.json")) << R"([
+      {"menu": 211}, {"file": "723610.csv"}, {"message": "ok"},
+      {"menu": 211}, {"file": "kurse.csv"}, {"message": "ok"},
+      {"menu": 310}, {"file": "eurofxref-hist.csv"}, {"message": "ok"},
       {"menu": 313},
       {"dialog": "WERTENTW", "do": [{"show": true}, {"press": 3302}, {"show": true}, {"press": 1}]},
       {"select": 1}, {"button": 27},
@@ -776,7 +766,7 @@ TEST_F(PlayTest, TheHistoryWindowsOnTheSample) {
       {"dialog": "KURSVERL", "do": [{"show": true}, {"press": 1}]}
     ])";
     const ToolResult r =
-        RunTool(FALBRIX_CLI, dir_, "play beispiel.fbq script.json --today 16.12.26");
+        RunTool(FALBRIX_CLI, dir_, "play beispiel.fbq script.json --today 16.12.26 --save out.fbq");
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     const auto cents = [](double x) { return CompactText(x, 10, 2); };
     const auto percent = [&](const nlohmann::json& x) {
@@ -796,7 +786,7 @@ TEST_F(PlayTest, TheHistoryWindowsOnTheSample) {
         SCOPED_TRACE(period.from);
         const ToolResult cli =
             RunTool(FALBRIX_CLI, dir_,
-                    std::string("performance beispiel.fbq --today 16.12.26 --from ") + period.from);
+                    std::string("performance out.fbq --today 16.12.26 --from ") + period.from);
         ASSERT_EQ(cli.exitCode, 0) << cli.err;
         const nlohmann::json f = nlohmann::json::parse(cli.out);
         const std::string figures[] = {
@@ -822,22 +812,22 @@ TEST_F(PlayTest, TheHistoryWindowsOnTheSample) {
                   std::string::npos);
     }
 
-    // Coca-Cola: its three archived prices in US-Dollar and today's 44.80; its stop
-    // is the one the load sets from the stop-loss percentage.
+    // Coca-Cola: its three archived prices in US-Dollar and today's, the
+    // newest of the list (43.20); its stop the one that price raised it to
+    // by the stop-loss percentage.
     const ToolResult history =
-        RunTool(FALBRIX_CLI, dir_, "history beispiel.fbq --wkn 850663 --today 16.12.26");
+        RunTool(FALBRIX_CLI, dir_, "history out.fbq --wkn 850663 --today 16.12.26");
     ASSERT_EQ(history.exitCode, 0) << history.err;
     EXPECT_EQ(history.out, "31.03.26;42.50\n30.06.26;44.00\n30.09.26;43.20\n");
     EXPECT_NE(shows[2].find("control 3351 visible \"Coca-Cola\"\n"), std::string::npos) << shows[2];
-    EXPECT_NE(shows[2].find("line 3351 0 \"Kurs;31.03.26;16.12.26;4;42.50;44.80;44.80\"\n"
+    EXPECT_NE(shows[2].find("line 3351 0 \"Kurs;31.03.26;16.12.26;4;42.50;44.00;43.20\"\n"
                             "line 3351 1 \"Kaufkurs;41.25\"\n"
-                            "line 3351 2 \"Stop;36.71\"\n"
+                            "line 3351 2 \"Stop;38.45\"\n"
                             "line 3351 3 \"Kursziel;48.00\"\n"),
               std::string::npos)
         << shows[2];
-    const ToolResult returns =
-        RunTool(FALBRIX_CLI, dir_,
-                "performance beispiel.fbq --today 16.12.26 --wkn 850663 --from 12.01.26");
+    const ToolResult returns = RunTool(
+        FALBRIX_CLI, dir_, "performance out.fbq --today 16.12.26 --wkn 850663 --from 12.01.26");
     ASSERT_EQ(returns.exitCode, 0) << returns.err;
     const nlohmann::json f = nlohmann::json::parse(returns.out);
     EXPECT_NE(shows[2].find("control 3354 visible \"TTWROR seit 12.01.26\"\n"
