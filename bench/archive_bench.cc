@@ -5,9 +5,6 @@
 // the same key, and `falbrix-cli performance` of the 200 positions over the
 // twenty years. The archive's size against the CSV's is a counter.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,9 +15,8 @@
 #include "data/dates.h"
 #include "data/portfolio_file.h"
 #include "data/price_archive.h"
+#include "run_to_dev_null.h"
 #include "synthetic_depot.h"
-
-extern char** environ;
 
 namespace falbrix {
 namespace {
@@ -28,20 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool RunQuietly(std::vector<std::string> argv) {
-    std::vector<char*> pointers;
-    for (std::string& arg : argv) pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return bench::RunToDevNull(std::move(argv), true);
 }
 
 // The depot, its history as one CSV of WKN, day and price, and the

@@ -172,12 +172,3 @@ BENCHMARK(BM_PerformanceWindowUpToFirstPaint)->UseManualTime()->Unit(benchmark::
 
 }  // namespace
 }  // namespace falbrix
-
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}

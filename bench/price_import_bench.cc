@@ -126,26 +126,37 @@ const std::string& LargestAllowedPriceFile(bool cp1252) {
     return path;
 }
 
-void BM_ImportPrices64MiB(benchmark::State& state) {
-    const PortfolioFileContent largest = testing::LargestContent();
-    const std::string& path = LargestAllowedPriceFile(state.range(0) != 0);
-    const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
-    std::size_t peak = 0;
+// Reads and imports `path` into a fresh copy of `held` per iteration; the
+// positions priced by the last, and the largest heap growth of any.
+struct ImportRun {
     int priced = 0;
+    std::size_t peak = 0;
+};
+ImportRun TimeImports(benchmark::State& state, const PortfolioFileContent& held,
+                      const std::string& path) {
+    ImportRun run;
     for (auto _ : state) {
         state.PauseTiming();
-        PortfolioFileContent content = largest;
+        PortfolioFileContent content = held;
         const std::size_t before = gLive;
         gPeak = before;
         state.ResumeTiming();
         const PriceFile file = ReadPriceFile(path);
         const PriceImportSummary summary = ImportPrices(file, content, kCurrencies);
-        priced = summary.positionsPriced;
+        run.priced = summary.positionsPriced;
         benchmark::DoNotOptimize(content);
         state.PauseTiming();
-        peak = std::max(peak, gPeak - before);
+        run.peak = std::max(run.peak, gPeak - before);
         state.ResumeTiming();
     }
+    return run;
+}
+
+void BM_ImportPrices64MiB(benchmark::State& state) {
+    const PortfolioFileContent largest = testing::LargestContent();
+    const std::string& path = LargestAllowedPriceFile(state.range(0) != 0);
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
+    const auto [priced, peak] = TimeImports(state, largest, path);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["file_MiB"] = fileBytes / (1 << 20);
@@ -245,22 +256,7 @@ BENCHMARK(BM_ParseHistoriesRows)->Unit(benchmark::kMillisecond);
 void BM_ImportHistories(benchmark::State& state) {
     const PortfolioFileContent held = HistoriesPortfolio();
     const std::string& path = HistoriesFile();
-    std::size_t peak = 0;
-    int priced = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        PortfolioFileContent content = held;
-        const std::size_t before = gLive;
-        gPeak = before;
-        state.ResumeTiming();
-        const PriceFile file = ReadPriceFile(path);
-        const PriceImportSummary summary = ImportPrices(file, content, kCurrencies);
-        priced = summary.positionsPriced;
-        benchmark::DoNotOptimize(content);
-        state.PauseTiming();
-        peak = std::max(peak, gPeak - before);
-        state.ResumeTiming();
-    }
+    const auto [priced, peak] = TimeImports(state, held, path);
     if (priced != kHistorySecurities) state.SkipWithError("not every position was priced");
     state.counters["positions"] = priced;
     state.counters["heap_peak_MiB"] = static_cast<double>(peak) / (1 << 20);

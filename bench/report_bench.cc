@@ -3,9 +3,6 @@
 // of the same file in the same run; `falbrix-cli balance` as well, the
 // cheapest command that loads the whole file; and `falbrix-cli euro`.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,34 +16,15 @@
 #include "reports/chart_data.h"
 #include "reports/portfolio_report.h"
 #include "reports/transaction_report.h"
+#include "run_to_dev_null.h"
 #include "support/largest_portfolio.h"
-
-extern char** environ;
 
 namespace falbrix {
 namespace {
 
 using testing::LargestFile;
 
-// Runs argv with its output to /dev/null; false when it could not run or
-// failed. (Its peak memory is not taken from here: a spawned child's
-// counts the parent's as well; /usr/bin/time -v measures it alone.)
-bool RunToDevNull(std::vector<std::string> argv) {
-    std::vector<char*> pointers;
-    for (std::string& arg : argv) pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using bench::RunToDevNull;
 
 void RunEach(benchmark::State& state, const std::vector<std::string>& argv) {
     for (auto _ : state)

@@ -133,12 +133,3 @@ BENCHMARK(BM_RefreshAfterOneBooking)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace falbrix
-
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}

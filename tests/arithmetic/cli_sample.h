@@ -49,4 +49,21 @@ inline PortfolioFileContent CliSample() {
     return c;
 }
 
+inline Position WithWkn(Position p, const std::string& wkn) {
+    p.SetSecurityNo(wkn);
+    return p;
+}
+
+// Siemens at 650 and a US share at 40 dollars, each known by its WKN: the
+// portfolio of the price commands.
+inline PortfolioFileContent WknSample() {
+    PortfolioFileContent c;
+    Add(c.portfolio.positions,
+        WithWkn(Held({.title = "Siemens", .nominal = 100, .price = 650}), "723610"));
+    Add(c.portfolio.positions,
+        WithWkn(Held({.title = "Boeing", .nominal = 10, .price = 40, .rate = 1.5, .currency = 1}),
+                "850471"));
+    return c;
+}
+
 }  // namespace falbrix::testing

@@ -21,25 +21,8 @@
 namespace falbrix {
 namespace {
 
-using testing::Add;
-using testing::Held;
 using testing::RunCli;
-
-Position WithWkn(Position p, const std::string& wkn) {
-    p.SetSecurityNo(wkn);
-    return p;
-}
-
-// Siemens, 100 bought at 650 on 05.03.93, and 10 Boeing at 40 dollars.
-PortfolioFileContent Sample() {
-    PortfolioFileContent c;
-    Add(c.portfolio.positions,
-        WithWkn(Held({.title = "Siemens", .nominal = 100, .price = 650}), "723610"));
-    Add(c.portfolio.positions,
-        WithWkn(Held({.title = "Boeing", .nominal = 10, .price = 40, .rate = 1.5, .currency = 1}),
-                "850471"));
-    return c;
-}
+using testing::WknSample;
 
 double CurrentPriceOf(const std::string& path, const std::string& wkn) {
     PortfolioFileContent c;
@@ -51,7 +34,7 @@ double CurrentPriceOf(const std::string& path, const std::string& wkn) {
 }
 
 struct HistoryCommand : ::testing::Test {
-    HistoryCommand() { EXPECT_TRUE(WritePortfolioFile(file, FileVersion{}, Sample())); }
+    HistoryCommand() { EXPECT_TRUE(WritePortfolioFile(file, FileVersion{}, WknSample())); }
     void WriteCsv(const std::string& name, const std::string& text) const {
         std::ofstream(dir.File(name), std::ios::binary) << text;
     }

@@ -17,25 +17,8 @@
 namespace falbrix {
 namespace {
 
-using testing::Add;
-using testing::Held;
 using testing::RunCli;
-
-Position WithWkn(Position p, const std::string& wkn) {
-    p.SetSecurityNo(wkn);
-    return p;
-}
-
-// Siemens at 650 and a US share at 40 dollars, each known by its WKN.
-PortfolioFileContent Sample() {
-    PortfolioFileContent c;
-    Add(c.portfolio.positions,
-        WithWkn(Held({.title = "Siemens", .nominal = 100, .price = 650}), "723610"));
-    Add(c.portfolio.positions,
-        WithWkn(Held({.title = "Boeing", .nominal = 10, .price = 40, .rate = 1.5, .currency = 1}),
-                "850471"));
-    return c;
-}
+using testing::WknSample;
 
 const Position* Find(const PortfolioFileContent& c, const std::string& wkn) {
     for (int i = 0; i < c.portfolio.positions.Count(); ++i)
@@ -44,7 +27,7 @@ const Position* Find(const PortfolioFileContent& c, const std::string& wkn) {
 }
 
 struct PriceCommand : ::testing::Test {
-    PriceCommand() { EXPECT_TRUE(WritePortfolioFile(file, FileVersion{}, Sample())); }
+    PriceCommand() { EXPECT_TRUE(WritePortfolioFile(file, FileVersion{}, WknSample())); }
     void WriteCsv(const std::string& name, const std::string& text) const {
         std::ofstream(dir.File(name), std::ios::binary) << text;
     }
