@@ -352,24 +352,13 @@ void MainWindow::Save() {
     FileLock probe;
     if (!DespiteOtherWindow(target.string(), "speichern", probe)) return;
     probe.Release();  // the window's own lock is taken on the file the save leaves
-    const PortfolioHeader& header = state_.data.content.portfolio.header;
-    // A sealed portfolio's history goes into its file; a plain one's into
-    // the folder's archive once the file is written.
-    std::vector<std::uint8_t> ownArchive;
-    if (IsProtected(header)) ownArchive = History().SealedArchiveImage(header);
-    const bool written =
-        SavePortfolio(state_.data.content, state_.data.currencies, state_.data.fileVersion,
-                      target.string(), &state_.key, ownArchive)
-            .targetWritten;
-    std::fill(ownArchive.begin(), ownArchive.end(), std::uint8_t{0});
-    if (!written) {
+    History();        // the folder's archive beside the currency file in use
+    if (!SaveProgramPortfolio(state_, target.string())) {
         Message("Achtung, die Datei " + target.string() +
                     " konnte nicht geschrieben werden !!! Die Daten wurden nicht gespeichert.",
                 "Datei-Fehler", Icon::Stop);
         return;
     }
-    // A booking the archive cannot take stays undated; the file has it.
-    History().AfterSave(header, std::filesystem::absolute(target).lexically_normal().string());
     // The save replaced the file, and the lock stayed on the old one.
     if (lock_.Acquire(target.string()) != FileLock::Result::kLocked) lock_.Release();
     fileName_ = target.string();

@@ -76,10 +76,8 @@ int RunPlay(const CliOptions& o) {
         if (!windowsFile)
             if (const auto refusal = LockForWriting(*save, saveLock)) return CliFail(*refusal);
     }
-    if (save && !SavePortfolio(state.data.content, state.data.currencies, state.data.fileVersion,
-                               *save, &state.key)
-                     .targetWritten)
-        return CliFail("cannot write " + *save);
+    // The program's own save: the portfolio's history goes with it.
+    if (save && !shell::SaveProgramPortfolio(state, *save)) return CliFail("cannot write " + *save);
     return 0;
 }
 

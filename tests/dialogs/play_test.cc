@@ -737,6 +737,27 @@ TEST_F(PlayTest, TheChartsAsLines) {
 // performance` computes for the same periods, KURSVERL of Coca-Cola the
 // archived prices of `falbrix-cli history` and then today's price, and the
 // returns of its WKN since its purchase.
+// play --save saves as the program does: the day of a dividend booked in
+// the script goes into the archive under the file it was saved as.
+TEST_F(PlayTest, ASavedScriptDatesItsIncomeInTheArchive) {
+    const ToolResult r = PlaySample(R"([
+      {"select": 0}, {"menu": 205},
+      {"dialog": "FORALL", "do": [{"type": [2301, "80"]}, {"type": [2302, "1"]},
+                                  {"type": [2303, "20"]}, {"type": [2311, "0"]}, {"press": 1}]}
+    ])");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    std::string error;
+    const auto archive = PriceArchive::Open(dir_.File(kArchiveFileName), error);
+    ASSERT_TRUE(archive) << error;
+    const std::vector<ArchivedBooking> bookings = archive->Bookings(
+        std::filesystem::absolute(dir_.File("out.fbq")).lexically_normal().string());
+    ASSERT_EQ(bookings.size(), 1u);
+    EXPECT_EQ(bookings[0].wkn, "515100");
+    EXPECT_EQ(bookings[0].day, DayNumber(2026, 12, 16));
+    EXPECT_EQ(bookings[0].kind, BookingKind::kIncome);
+    EXPECT_NEAR(bookings[0].amount, 80, 1e-9);
+}
+
 TEST_F(PlayTest, TheHistoryWindowsOnTheSample) {
     std::ofstream(dir_.File("beispiel.fbq"), std::ios::binary) << Slurp(FALBRIX_EURO_SAMPLE);
     CurrencyTable table = CurrencyTable::Defaults();
