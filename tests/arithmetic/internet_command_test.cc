@@ -29,16 +29,10 @@ std::string Quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
-// The securities of the portfolio in a file, each price and date as booked.
 std::vector<std::string> Booked(const std::string& path) {
     PortfolioFileContent content;
     EXPECT_TRUE(ReadPortfolioFile(path, 1, content).ok()) << path;
-    std::vector<std::string> booked;
-    for (const Position& p : content.portfolio.positions.Items())
-        booked.push_back(p.SecurityNo() + " " + std::to_string(p.CurrentPrice()) + " high " +
-                         std::to_string(p.HighPrice()) + " " + p.HighDate() + " low " +
-                         std::to_string(p.LowPrice()) + " " + p.LowDate());
-    return booked;
+    return testing::BookedPrices(content);
 }
 
 class InternetCommand : public ::testing::Test {

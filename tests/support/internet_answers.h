@@ -137,4 +137,15 @@ inline double PriceOf(const PortfolioFileContent& c, const std::string& wkn) {
     return 0;
 }
 
+// Each position's WKN with its price, high and low as booked: what two ways
+// of booking the same prices must leave alike.
+inline std::vector<std::string> BookedPrices(const PortfolioFileContent& c) {
+    std::vector<std::string> booked;
+    for (const Position& p : c.portfolio.positions.Items())
+        booked.push_back(p.SecurityNo() + " " + std::to_string(p.CurrentPrice()) + " high " +
+                         std::to_string(p.HighPrice()) + " " + p.HighDate() + " low " +
+                         std::to_string(p.LowPrice()) + " " + p.LowDate());
+    return booked;
+}
+
 }  // namespace falbrix::testing
