@@ -400,6 +400,8 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
     }
     if (!summary.archiveError.empty()) summary.rowsArchived = 0;
     summary.unmatchedIsins.assign(unmatched.begin(), unmatched.end());
+    for (const auto& [wkn, c] : chosen) summary.wknsFound.push_back(wkn);
+    std::sort(summary.wknsFound.begin(), summary.wknsFound.end());
 
     // Only now is anything booked.
     for (const auto& [wkn, c] : chosen) {

@@ -65,6 +65,10 @@ struct PriceImportSummary {
     // Valid ISINs without a German WKN that no assignment names, for the
     // user to assign to a position.
     std::vector<std::string> unmatchedIsins;
+    // The held WKNs the file gave a usable row for (booked, or kept back for
+    // the archive's newer price or a later purchase), in order: what an
+    // update from the internet counts as answered.
+    std::vector<std::string> wknsFound;
 };
 
 // Where the rows of an import go beside the positions.

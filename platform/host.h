@@ -141,6 +141,10 @@ class Host {
     // that a button such as Stop acts between two steps. Hosts without user
     // input do nothing.
     virtual void DispatchPending(Window& /*window*/) {}
+    // The same while the operation waits for something other than its own
+    // steps (an answer from the network): a live user's input goes through,
+    // a script's waits for the operation's next step.
+    virtual void DispatchWhileWaiting(Window& /*window*/) {}
 
   protected:
     // The save-file dialog itself, once; the chosen path as typed, or

@@ -53,6 +53,11 @@ bool ProgressDialog::Report(long long done, long long all, std::string_view curr
     return !cancelled_;
 }
 
+bool ProgressDialog::Wait() {
+    host().DispatchWhileWaiting(*this);
+    return !cancelled_;
+}
+
 void ProgressDialog::Command(int id) {
     if (id == kCancel) Cancel();
 }

@@ -28,6 +28,11 @@ class ProgressDialog : public Window {
     // Shows `done` of `all` and the item at hand, then lets waiting input
     // through. False once the user pressed "Abbrechen": the work stops.
     bool Report(long long done, long long all, std::string_view current = {});
+    // Lets the user's input through while the work waits between two of
+    // its steps (for an answer over the network) without counting a step:
+    // a script's next action waits for the next Report. False once the
+    // user pressed "Abbrechen".
+    bool Wait();
     bool Cancelled() const { return cancelled_; }
 
     // The count as the dialog shows it: "1.234 von 5.000 Zeilen".

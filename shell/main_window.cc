@@ -73,6 +73,9 @@ const MainWindow::CommandSpec* MainWindow::FindCommand(int id) {
         {203, 28, Needs::Positions, "Kurse aktualisieren", false, &MainWindow::NewPrices,
          kRefill | kSetModified},
         {211, 0, Needs::Positions, "Kurse importieren", false, &MainWindow::ImportPrices, kRefill},
+        // Marks the portfolio modified itself, when a price was booked.
+        {212, 0, Needs::Positions, "Kurse aus dem Internet aktualisieren", false,
+         &MainWindow::UpdatePricesFromInternet, kRefill},
         {204, 27, Needs::Positions, "Wertpapiere Einzelauswertung", true,
          &MainWindow::PositionAnalysis, kSelectCurrent},
         {205, 0, Needs::Positions, "Einnahmen und Ausgaben", true, &MainWindow::IncomeAndExpenses,
@@ -96,6 +99,7 @@ const MainWindow::CommandSpec* MainWindow::FindCommand(int id) {
         {309, 0, Needs::Nothing, nullptr, false, &MainWindow::UpdateRates, kRefill},
         {310, 0, Needs::Nothing, nullptr, false, &MainWindow::ImportRates, kRefill},
         {311, 0, Needs::Nothing, nullptr, false, &MainWindow::Export, kNothing},
+        {314, 0, Needs::Nothing, nullptr, false, &MainWindow::UpdateRatesFromInternet, kRefill},
         // An empty portfolio shows its notice in the window.
         {312, 36, Needs::Nothing, nullptr, false, &MainWindow::Charts, kNothing},
         // Likewise; an archive that cannot be read is named in a message instead.
@@ -112,6 +116,7 @@ const MainWindow::CommandSpec* MainWindow::FindCommand(int id) {
         // Marks the portfolio modified itself, when its header changed.
         {502, 0, Needs::Nothing, nullptr, false, &MainWindow::PortfolioSettings, kRefill},
         {503, 0, Needs::Nothing, nullptr, false, &MainWindow::ProgramSettings, kNothing},
+        {504, 0, Needs::Nothing, nullptr, false, &MainWindow::PriceSources, kNothing},
         {601, 35, Needs::Nothing, nullptr, false, &MainWindow::Help, kNothing},
         {602, 0, Needs::Nothing, nullptr, false, &MainWindow::HelpOnHelp, kNothing},
         {0, 20, Needs::Nothing, nullptr, false, &MainWindow::Balance, kNothing},

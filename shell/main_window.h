@@ -111,6 +111,12 @@ class MainWindow : public platform::Window {
                                       const std::set<std::string>& onlyIsins = {});
     void ImportRates();
     void Export();
+    // Prices and rates over the internet, and the sources they come from
+    // (internet_commands.cc).
+    void UpdatePricesFromInternet();
+    void UpdateRatesFromInternet();
+    void PriceSources();
+    const Fetcher& InternetFetcher() const;
     // Writes the currency table to its file; a failure is reported.
     void SaveCurrencies();
     // At a load: a portfolio in Euro while the folder's table is still in an

@@ -7,6 +7,7 @@
 
 #include "arithmetic/portfolio_history.h"
 #include "arithmetic/sealed_file.h"
+#include "data/fetch.h"
 #include "data/startup.h"
 #include "platform/host.h"
 
@@ -23,6 +24,9 @@ struct ProgramState {
     // The price archives of the portfolio in memory and its bookings that
     // wait for the next save.
     PortfolioHistory history;
+    // The fetcher of the internet updates; null for the module beside the
+    // program (tests name the build's).
+    const Fetcher* fetcher = nullptr;
 };
 
 // The program's save of its portfolio to `target` (SavePortfolio), with its

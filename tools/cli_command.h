@@ -23,6 +23,8 @@ struct CliArguments {
     bool fileOnly = false;
     // Options without a value ("--series").
     std::vector<std::string> flags = {};
+    // No FILE at all: the command takes options only.
+    bool withoutFile = false;
 };
 
 struct CliCommand {

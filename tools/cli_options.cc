@@ -58,7 +58,7 @@ int CliFail(const std::string& message) {
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                                           const std::vector<std::string>& own, std::string& error,
                                           std::size_t operands, const char* missing,
-                                          const std::vector<std::string>& flags) {
+                                          const std::vector<std::string>& flags, bool withoutFile) {
     CliOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -81,7 +81,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
             o.currencies = args[++i];
         } else if (a == "--code-file") {
             o.codeFile = args[++i];
-        } else if (a.starts_with("--") || (!o.file.empty() && o.operands.size() == operands)) {
+        } else if (a.starts_with("--") || withoutFile ||
+                   (!o.file.empty() && o.operands.size() == operands)) {
             error = "unexpected argument " + a;
             return std::nullopt;
         } else if (o.file.empty()) {
@@ -90,7 +91,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
             o.operands.push_back(a);
         }
     }
-    if (o.file.empty() || o.operands.size() < operands) {
+    if (!withoutFile && (o.file.empty() || o.operands.size() < operands)) {
         error = missing;
         return std::nullopt;
     }

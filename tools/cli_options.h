@@ -45,12 +45,13 @@ struct CliOptions {
 
 // FILE, `operands` more names and the options; `own` names the command's
 // options that take a value, `flags` those without one. `missing` is the
-// error when names are missing.
+// error when names are missing. `withoutFile`: options only, no FILE.
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                                           const std::vector<std::string>& own, std::string& error,
                                           std::size_t operands = 0,
                                           const char* missing = "no portfolio file given",
-                                          const std::vector<std::string>& flags = {});
+                                          const std::vector<std::string>& flags = {},
+                                          bool withoutFile = false);
 
 // The table a command gets beside its portfolio.
 enum class CliTable {

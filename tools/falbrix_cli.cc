@@ -18,6 +18,7 @@
 #include "tools/export_command.h"
 #include "tools/file_commands.h"
 #include "tools/history_commands.h"
+#include "tools/internet_commands.h"
 #include "tools/play_command.h"
 #include "tools/price_command.h"
 #include "tools/rates_command.h"
@@ -41,6 +42,8 @@ const CliCommand* const kCommands[] = {
     &kEuroCommand,
     &kImportPricesCommand,
     &kImportRatesCommand,
+    &kUpdatePricesCommand,
+    &kUpdateRatesCommand,
     &kPerformanceCommand,
     &kHistoryCommand,
     &kTransactionsCommand,
@@ -96,8 +99,8 @@ int Run(const std::vector<std::string>& args) {
         return command->run(options);
     }
     std::string error;
-    const std::optional<CliOptions> options =
-        ParseCliOptions(rest, takes.own, error, takes.operands, takes.missing, takes.flags);
+    const std::optional<CliOptions> options = ParseCliOptions(
+        rest, takes.own, error, takes.operands, takes.missing, takes.flags, takes.withoutFile);
     if (!options) return CliFail(error);
     return command->run(*options);
 }

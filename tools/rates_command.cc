@@ -11,6 +11,35 @@
 
 namespace falbrix {
 
+std::optional<std::string> CliRatesTable(const CliOptions& options, CurrencyTable& table,
+                                         std::string& home) {
+    if (const auto portfolio = options.Own("--portfolio")) {
+        // The rates are for the portfolio's trade currency; the table's row 0
+        // must be the same currency, or the rates would mean another one.
+        CliOptions load = options;
+        load.file = *portfolio;
+        PortfolioFileContent content;
+        if (const auto failure = LoadForCli(load, table, content, nullptr, CliTable::kAsStored))
+            return *failure + "; nothing was written";
+        home = content.portfolio.header.TradeCurrency();
+        if (IsoCodeOf(home) != IsoCodeOf(table.Code(0)))
+            return *portfolio + " is in " + home + ", but the currency table's first row is " +
+                   table.Code(0) + "; nothing was written";
+        return std::nullopt;
+    }
+    table = CurrencyTable::Defaults();
+    if (options.currencies) {
+        if (!LoadCurrencyTable(*options.currencies, table).objectRead)
+            return "cannot read the currency table " + *options.currencies +
+                   "; nothing was written";
+    } else {
+        CurrencyTable fromFile = CurrencyTable::Defaults();
+        if (LoadCurrencyTable(kCurrencyFileName, fromFile).objectRead) table = fromFile;
+    }
+    home = table.Code(0);
+    return std::nullopt;
+}
+
 namespace {
 
 int ImportRates(const CliOptions& options) {
@@ -21,31 +50,7 @@ int ImportRates(const CliOptions& options) {
 
     CurrencyTable table;
     std::string home;
-    if (const auto portfolio = options.Own("--portfolio")) {
-        // The rates are for the portfolio's trade currency; the table's row 0
-        // must be the same currency, or the rates would mean another one.
-        CliOptions load = options;
-        load.file = *portfolio;
-        PortfolioFileContent content;
-        if (const auto failure = LoadForCli(load, table, content, nullptr, CliTable::kAsStored))
-            return CliFail(*failure + "; nothing was written");
-        home = content.portfolio.header.TradeCurrency();
-        if (IsoCodeOf(home) != IsoCodeOf(table.Code(0)))
-            return CliFail(*portfolio + " is in " + home +
-                           ", but the currency table's first row is " + table.Code(0) +
-                           "; nothing was written");
-    } else {
-        table = CurrencyTable::Defaults();
-        if (options.currencies) {
-            if (!LoadCurrencyTable(*options.currencies, table).objectRead)
-                return CliFail("cannot read the currency table " + *options.currencies +
-                               "; nothing was written");
-        } else {
-            CurrencyTable fromFile = CurrencyTable::Defaults();
-            if (LoadCurrencyTable(kCurrencyFileName, fromFile).objectRead) table = fromFile;
-        }
-        home = table.Code(0);
-    }
+    if (const auto failure = CliRatesTable(options, table, home)) return CliFail(*failure);
 
     const RateImportResult applied = ApplyEuroRates(table, *read.rates, home);
     if (!applied.summary) return CliFail(applied.error);

@@ -364,6 +364,10 @@ void QtHost::DispatchPending(Window&) {
     QCoreApplication::processEvents();
 }
 
+void QtHost::DispatchWhileWaiting(Window& window) {
+    DispatchPending(window);
+}
+
 std::optional<Picture> QtHost::ChartPicture(const Chart& chart, Picture::Format format, int width,
                                             int height) {
     const QByteArray bytes = RenderChart(chart, format, width, height);

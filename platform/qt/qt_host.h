@@ -53,6 +53,7 @@ class QtHost : public Host {
     void CloseWindow(Window& window) override;
     void Post(std::function<void()> task) override;
     void DispatchPending(Window& window) override;
+    void DispatchWhileWaiting(Window& window) override;
 
     // Answers message boxes instead of showing them (tests).
     using MessageHandler = std::function<Answer(Window* owner, const MessageSpec& message)>;

@@ -146,6 +146,8 @@ TEST(Cli, HelpListsEveryCommandWithItsUsage) {
         {"report", "FILE --kind depot|transaktionen [--pdf OUT]"},
         {"chart", "FILE --kind posten|gattung|waehrung|gewinn|spanne"},
         {"play", "FILE SCRIPT [--today TT.MM.JJ] [--currencies FILE] [--save OUT]"},
+        {"update-prices", "FILE [--source TEMPLATE]... [--assign-symbol WKN=SYMBOL]..."},
+        {"update-rates", "[--url URL] [--hist-url URL] [--currencies FILE] [--portfolio FILE]"},
     };
     for (const auto& c : commands) {
         SCOPED_TRACE(c.name);

@@ -16,12 +16,16 @@ namespace {
 using namespace platform;
 
 // Ten steps of work; how many ran, and what the dialog showed at the last.
+// Each step may first wait a few times, as for an answer over the network.
 struct TenSteps {
+    int waitsPerStep = 0;
     int ran = 0;
     std::string lastCount, lastCurrent;
     ProgressDialog::Work Work() {
         return [this](ProgressDialog& dialog) {
             for (int i = 1; i <= 10; ++i) {
+                for (int w = 0; w < waitsPerStep; ++w)
+                    if (!dialog.Wait()) return;
                 ++ran;
                 lastCount = dialog.Text(ProgressDialog::kCount);
                 if (!dialog.Report(i, 10, "Posten " + std::to_string(i))) return;
@@ -36,13 +40,16 @@ TEST(ProgressDialog, RunsItsWorkAndStopsAtAbbrechen) {
     struct Case {
         const char* what;
         int idleTurns;  // -1: no input at all
+        int waitsPerStep;
         int ran;
         int result;
     };
+    // Waiting lets no script action through: the turns are the reports.
     const Case cases[] = {
-        {"to its end", -1, 10, kIdOk},
-        {"Abbrechen at once", 0, 1, kIdCancel},
-        {"Abbrechen after three turns", 3, 4, kIdCancel},
+        {"to its end", -1, 0, 10, kIdOk},
+        {"Abbrechen at once", 0, 0, 1, kIdCancel},
+        {"Abbrechen after three turns", 3, 0, 4, kIdCancel},
+        {"Abbrechen after three turns that waited", 3, 5, 4, kIdCancel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -53,6 +60,7 @@ TEST(ProgressDialog, RunsItsWorkAndStopsAtAbbrechen) {
             script.Press(ProgressDialog::kCancel);
         }
         TenSteps work;
+        work.waitsPerStep = c.waitsPerStep;
         ProgressDialog dialog(host, nullptr, "Kurse importieren", "Zeilen", work.Work());
         EXPECT_EQ(host.RunModal(dialog), c.result);
         EXPECT_EQ(work.ran, c.ran);
@@ -80,15 +88,18 @@ TEST(ProgressDialog, ShowsItsCountWithGroupedDigits) {
 TEST(ProgressDialog, APlayScriptWaitsAndCancels) {
     struct Case {
         const char* script;
+        int waitsPerStep;
         int ran;
         int result;
         const char* error;
     };
     const Case cases[] = {
-        {R"([{"dialog": "FORTSCHR"}])", 10, kIdOk, nullptr},
-        {R"([{"dialog": "FORTSCHR", "do": [{"wait": 2}, {"press": 3403}]}])", 3, kIdCancel,
+        {R"([{"dialog": "FORTSCHR"}])", 0, 10, kIdOk, nullptr},
+        {R"([{"dialog": "FORTSCHR", "do": [{"wait": 2}, {"press": 3403}]}])", 0, 3, kIdCancel,
          nullptr},
-        {R"([{"dialog": "FORTSCHR", "do": [{"wait": 0}]}])", 0, 0,
+        {R"([{"dialog": "FORTSCHR", "do": [{"wait": 2}, {"press": 3403}]}])", 4, 3, kIdCancel,
+         nullptr},
+        {R"([{"dialog": "FORTSCHR", "do": [{"wait": 0}]}])", 0, 0, 0,
          "\"wait\" takes a number of turns from 1"},
     };
     for (const Case& c : cases) {
@@ -104,6 +115,7 @@ TEST(ProgressDialog, APlayScriptWaitsAndCancels) {
         }
         ASSERT_TRUE(loaded) << error;
         TenSteps work;
+        work.waitsPerStep = c.waitsPerStep;
         int result = -1;
         const auto difference = host.Run([&] {
             ProgressDialog dialog(host, nullptr, "Kurse", "Zeilen", work.Work());

@@ -101,6 +101,7 @@ class ShellTest : public ::testing::Test {
     void Run(std::vector<std::string> args = {}) {
         state_ = std::make_unique<shell::ProgramState>(
             shell::ProgramState{StartupData(dir_.Path()), 0, {}, {}});
+        state_->fetcher = fetcher_;
         window_ = std::make_unique<shell::MainWindow>(host_, *state_);
         if (!args.empty()) window_->SetStartFile(args.front());
         host_.RunMainWindow(*window_);
@@ -116,6 +117,8 @@ class ShellTest : public ::testing::Test {
     platform::ScriptedHost host_;
     std::unique_ptr<shell::ProgramState> state_;
     std::unique_ptr<shell::MainWindow> window_;
+    // The internet fetcher of the run; null: the one beside the test program.
+    const Fetcher* fetcher_ = nullptr;
 };
 
 }  // namespace falbrix::testing
