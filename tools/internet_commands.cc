@@ -129,7 +129,7 @@ int UpdatePricesRun(const CliOptions& options) {
     if (named.empty() && folder) sources = folder->Sources();
 
     PriceRequestPlan plan(std::move(sources), HeldSecurities(content, {history.Own(), folder}));
-    PriceUpdateTarget target{&content, &currencies, {archive, PriceOrigin::kInternet, {}}};
+    PriceUpdateTarget target{&content, &currencies, {archive, PriceOrigin::kInternet, {}, {}}};
     target.archiving.isins = history.IsinAssignments();
     const PriceUpdateSummary summary =
         UpdatePrices(Fetcher::OfProgram(), settings.fetch, plan, target);

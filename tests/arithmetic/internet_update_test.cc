@@ -234,7 +234,7 @@ class InternetUpdateTest : public ::testing::Test {
     PriceUpdateSummary Update(std::vector<PriceSourceEntry> sources, const FetchTurns& turns = {}) {
         PriceRequestPlan plan(std::move(sources), HeldSecurities(content_, {archive_.get()}));
         PriceUpdateTarget target{
-            &content_, &currencies_, {archive_.get(), PriceOrigin::kImport, {}}};
+            &content_, &currencies_, {archive_.get(), PriceOrigin::kImport, {}, {}}};
         return UpdatePrices(fetcher_, settings_, plan, target, turns);
     }
 
