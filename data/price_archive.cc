@@ -34,11 +34,13 @@ constexpr const char* kMigrations[] = {
     " security INTEGER NOT NULL, day INTEGER NOT NULL, kind INTEGER NOT NULL,"
     " amount REAL NOT NULL);"
     "CREATE INDEX booking_of ON booking(portfolio, security);",
-    // 1 -> 2: the internet sources, the ticker symbols and the settings.
+    // 1 -> 2: the internet sources, the ticker symbols, the settings and the
+    // currency of a booking.
     "ALTER TABLE security ADD COLUMN symbol TEXT;"
     "CREATE TABLE source(id INTEGER PRIMARY KEY, name TEXT NOT NULL, template TEXT NOT NULL,"
     " active INTEGER NOT NULL DEFAULT 1);"
-    "CREATE TABLE setting(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;",
+    "CREATE TABLE setting(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;"
+    "ALTER TABLE booking ADD COLUMN currency TEXT;",
 };
 static_assert(std::size(kMigrations) == kArchiveSchemaVersion);
 
@@ -63,6 +65,7 @@ enum Statement {
     kBookings,
     kForgetBookings,
     kCopyBookings,
+    kDeleteBookings,
     kClearIsin,
     kSetIsin,
     kSetSymbol,
@@ -100,12 +103,15 @@ constexpr const char* kSql[kStatementCount] = {
     "SELECT max(day) FROM rate",
     "SELECT id FROM portfolio WHERE key = ?1",
     "INSERT INTO portfolio(key) VALUES (?1)",
-    "INSERT INTO booking(portfolio, security, day, kind, amount) VALUES (?1, ?2, ?3, ?4, ?5)",
-    "SELECT s.wkn, b.day, b.kind, b.amount FROM booking b JOIN security s ON s.id = b.security"
-    " WHERE b.portfolio = ?1 ORDER BY b.day, b.id",
+    "INSERT INTO booking(portfolio, security, day, kind, amount, currency)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+    "SELECT s.wkn, b.day, b.kind, b.amount, b.currency FROM booking b"
+    " JOIN security s ON s.id = b.security WHERE b.portfolio = ?1 ORDER BY b.day, b.id",
     "DELETE FROM booking WHERE portfolio = ?1 AND security = ?2",
-    "INSERT INTO booking(portfolio, security, day, kind, amount)"
-    " SELECT ?2, security, day, kind, amount FROM booking WHERE portfolio = ?1 ORDER BY id",
+    "INSERT INTO booking(portfolio, security, day, kind, amount, currency)"
+    " SELECT ?2, security, day, kind, amount, currency FROM booking WHERE portfolio = ?1"
+    " ORDER BY id",
+    "DELETE FROM booking WHERE portfolio = ?1",
     "UPDATE security SET isin = NULL WHERE isin = ?1 AND id <> ?2",
     "UPDATE security SET isin = ?2 WHERE id = ?1",
     "UPDATE security SET symbol = ?2 WHERE id = ?1",
@@ -183,16 +189,51 @@ PriceArchive::~PriceArchive() {
     if (db_) Sql().close_v2(db_);
 }
 
-bool PriceArchive::Fail(const char* what) {
-    error_ = std::string(what) + ": " + (db_ ? Sql().errmsg(db_) : "no database");
+namespace {
+
+// What went wrong, in the user's words; SQLite's own for the rest.
+std::string ReasonOf(sqlite3* db) {
+    if (!db) return "zu wenig Speicher";
+    switch (Sql().errcode(db) & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "es ist von einem anderen Programm gesperrt";
+        case SQLITE_CORRUPT:
+            return "die Datei ist beschädigt";
+        case SQLITE_NOTADB:
+            return "die Datei ist keine SQLite-Datenbank";
+        case SQLITE_READONLY:
+            return "es darf nicht geschrieben werden";
+        case SQLITE_CANTOPEN:
+            return "es kann nicht geöffnet werden";
+        case SQLITE_FULL:
+            return "der Datenträger ist voll";
+        case SQLITE_IOERR:
+            return "ein Lese- oder Schreibfehler";
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return "der Zugriff ist nicht erlaubt";
+        case SQLITE_NOMEM:
+            return "zu wenig Speicher";
+        default:
+            return std::string("SQLite-Fehler: ") + Sql().errmsg(db);
+    }
+}
+
+}  // namespace
+
+bool PriceArchive::Fail(const char*) {
+    error_ = ReasonOf(db_);
+    failed_ = true;
     return false;
 }
 
 bool PriceArchive::Exec(const char* sql) {
     char* message = nullptr;
     if (Sql().exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    error_ = message ? message : Sql().errmsg(db_);
     Sql().free(message);
+    error_ = ReasonOf(db_);
+    failed_ = true;
     return false;
 }
 
@@ -204,12 +245,13 @@ std::unique_ptr<PriceArchive> PriceArchive::Connect(const std::string& path, int
     }
     std::unique_ptr<PriceArchive> archive(new PriceArchive);
     archive->path_ = path;
+    archive->create_ = create;
     archive->statements_.assign(kStatementCount, nullptr);
     const bool inMemory = (flags & SQLITE_OPEN_MEMORY) != 0;
     if (!inMemory && !create) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) {
-            error = "no archive " + path;
+            error = "die Datei " + path + " fehlt";
             return nullptr;
         }
     }
@@ -250,11 +292,12 @@ bool PriceArchive::Migrate() {
     if (!storedVersion || !storedApplication) return Fail("not readable");
     const int version = *storedVersion, application = *storedApplication;
     if (application != kApplicationId && !(application == 0 && version == 0)) {
-        error_ = "not a price archive";
+        error_ = "die Datei ist kein Kursarchiv";
         return false;
     }
     if (version > kArchiveSchemaVersion) {
-        error_ = "made by a newer program (schema " + std::to_string(version) + ")";
+        error_ =
+            "es stammt von einer neueren Programmversion (Schema " + std::to_string(version) + ")";
         return false;
     }
     if (version == kArchiveSchemaVersion) return true;
@@ -264,13 +307,18 @@ bool PriceArchive::Migrate() {
         const std::optional<int> tables = pragma("SELECT count(*) FROM sqlite_schema");
         if (!tables) return Fail("not readable");
         if (*tables != 0) {
-            error_ = "not a price archive";
+            error_ = "die Datei ist kein Kursarchiv";
+            return false;
+        }
+        // A reader leaves an empty file as it found it.
+        if (!create_) {
+            error_ = "es ist leer";
             return false;
         }
     }
     // An old archive that may not be written is read as it is.
     if (readOnly_) {
-        if (version == 0) error_ = "empty and not writable";
+        if (version == 0) error_ = "es ist leer";
         return version > 0;
     }
     if (!Exec("BEGIN IMMEDIATE")) return false;
@@ -330,17 +378,18 @@ std::unique_ptr<PriceArchive> PriceArchive::FromImage(std::span<const std::uint8
     }
     std::unique_ptr<PriceArchive> archive(new PriceArchive);
     archive->path_ = ":memory:";
+    archive->create_ = true;
     archive->statements_.assign(kStatementCount, nullptr);
     if (Sql().open_v2(":memory:", &archive->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY,
                       nullptr) != SQLITE_OK) {
-        error = "out of memory";
+        error = "zu wenig Speicher";
         return nullptr;
     }
     Sql().extended_result_codes(archive->db_, 1);
     // SQLite takes the copy it may grow and free itself.
     auto* copy = static_cast<unsigned char*>(Sql().malloc64(image.size() ? image.size() : 1));
     if (!copy) {
-        error = "out of memory";
+        error = "zu wenig Speicher";
         return nullptr;
     }
     if (!image.empty()) std::memcpy(copy, image.data(), image.size());
@@ -362,7 +411,7 @@ std::unique_ptr<PriceArchive> PriceArchive::FromImage(std::span<const std::uint8
         }
         Sql().finalize(s);
         if (!ok) {
-            error = "damaged archive image";
+            error = "das Kursarchiv im Depot ist beschädigt";
             return nullptr;
         }
     }
@@ -543,16 +592,7 @@ bool PriceArchive::ForEachPrice(
     const std::vector<std::string>& wkns, int from, int to,
     const std::function<void(const std::string& wkn, const ArchivedPrice&)>& visit) {
     // The codes once, so that a row costs no lookup.
-    if (currencyCodes_.empty()) {
-        Use codes(Statement(kCurrencyCodes));
-        if (!codes) return false;
-        int rc;
-        while ((rc = codes.Step()) == SQLITE_ROW) {
-            currencyCodes_[codes.Int(0)] = codes.Text(1);
-            currencyIds_[codes.Text(1)] = codes.Int(0);
-        }
-        if (rc != SQLITE_DONE) return Fail("cannot read");
-    }
+    if (currencyCodes_.empty() && !LoadCurrencyCodes()) return false;
     ArchivedPrice price;
     error_.clear();
     for (const std::string& wkn : wkns) {
@@ -571,14 +611,30 @@ bool PriceArchive::ForEachPrice(
             if (rows.Null(2)) {
                 price.currency.clear();
             } else {
-                const auto code = currencyCodes_.find(rows.Int(2));
-                price.currency = code == currencyCodes_.end() ? std::string() : code->second;
+                auto code = currencyCodes_.find(rows.Int(2));
+                // Another program may have added a currency since the codes were read.
+                if (code == currencyCodes_.end() && LoadCurrencyCodes())
+                    code = currencyCodes_.find(rows.Int(2));
+                if (code == currencyCodes_.end()) return Fail("cannot read prices");
+                price.currency = code->second;
             }
             price.source = static_cast<PriceOrigin>(rows.Int(3));
             visit(wkn, price);
         }
         if (rc != SQLITE_DONE) return Fail("cannot read prices");
     }
+    return true;
+}
+
+bool PriceArchive::LoadCurrencyCodes() {
+    Use codes(Statement(kCurrencyCodes));
+    if (!codes) return false;
+    int rc;
+    while ((rc = codes.Step()) == SQLITE_ROW) {
+        currencyCodes_[codes.Int(0)] = codes.Text(1);
+        currencyIds_[codes.Text(1)] = codes.Int(0);
+    }
+    if (rc != SQLITE_DONE) return Fail("cannot read");
     return true;
 }
 
@@ -656,6 +712,10 @@ bool PriceArchive::PutBooking(std::string_view portfolio, const ArchivedBooking&
         .Bind(3, booking.day)
         .Bind(4, static_cast<int>(booking.kind))
         .Bind(5, booking.amount);
+    if (booking.currency.empty())
+        put.BindNull(6);
+    else
+        put.Bind(6, booking.currency);
     if (put.Step() != SQLITE_DONE) return Fail("cannot write a booking");
     return true;
 }
@@ -670,7 +730,7 @@ std::vector<ArchivedBooking> PriceArchive::Bookings(std::string_view portfolio) 
     int rc;
     while ((rc = rows.Step()) == SQLITE_ROW)
         bookings.push_back({rows.Text(0), static_cast<int>(rows.Int(1)),
-                            static_cast<BookingKind>(rows.Int(2)), rows.Real(3)});
+                            static_cast<BookingKind>(rows.Int(2)), rows.Real(3), rows.Text(4)});
     if (rc != SQLITE_DONE) Fail("cannot read bookings");
     return bookings;
 }
@@ -683,6 +743,15 @@ bool PriceArchive::ForgetBookings(std::string_view portfolio, std::string_view w
     Use forget(Statement(kForgetBookings));
     if (!forget || forget.Bind(1, *key).Bind(2, *security).Step() != SQLITE_DONE)
         return Fail("cannot write");
+    return true;
+}
+
+bool PriceArchive::DeleteBookings(std::string_view portfolio) {
+    error_.clear();
+    const auto key = PortfolioId(portfolio, false);
+    if (!key) return error_.empty();
+    Use remove(Statement(kDeleteBookings));
+    if (!remove || remove.Bind(1, *key).Step() != SQLITE_DONE) return Fail("cannot write");
     return true;
 }
 

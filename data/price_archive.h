@@ -67,7 +67,8 @@ struct ArchivedBooking {
     std::string wkn;
     int day = 0;
     BookingKind kind = BookingKind::kIncome;
-    double amount = 0;  // in the portfolio's home currency
+    double amount = 0;     // in the portfolio's home currency of that day
+    std::string currency;  // its ISO code; the Euro's change of a portfolio leaves it as it was
     friend bool operator==(const ArchivedBooking&, const ArchivedBooking&) = default;
 };
 
@@ -88,9 +89,10 @@ struct SecurityIdentifiers {
     std::string symbol;  // the ticker symbol the user gave it
 };
 
-// One connection to an archive. Errors are kept as SQLite words in
-// LastError(); the caller adds its German frame ("Das Kursarchiv kann nicht
-// gelesen werden: …").
+// One connection to an archive. Errors are kept, in the user's words, in
+// LastError(); the caller adds its frame ("Das Kursarchiv kann nicht
+// gelesen werden: …"). A read that fails returns what it had read and
+// leaves Failed() set until ClearError().
 class PriceArchive {
   public:
     static constexpr int kFirstDay = std::numeric_limits<int>::min();
@@ -118,6 +120,11 @@ class PriceArchive {
     const std::string& Path() const { return path_; }
     bool ReadOnly() const { return readOnly_; }
     const std::string& LastError() const { return error_; }
+    bool Failed() const { return failed_; }
+    void ClearError() {
+        failed_ = false;
+        error_.clear();
+    }
 
     // One transaction around an import or a save: nothing of it is kept
     // unless Commit succeeds. Transactions do not nest.
@@ -158,6 +165,8 @@ class PriceArchive {
     std::vector<ArchivedBooking> Bookings(std::string_view portfolio);
     // Takes the bookings of a WKN out (its last record was deleted).
     bool ForgetBookings(std::string_view portfolio, std::string_view wkn);
+    // Takes every booking of a portfolio out (it moved into a sealed file).
+    bool DeleteBookings(std::string_view portfolio);
     // The bookings of one key copied under another (a save under a new name).
     bool CopyBookings(std::string_view from, std::string_view to);
 
@@ -190,6 +199,7 @@ class PriceArchive {
     bool Prepare();
     bool Migrate();
     bool Fail(const char* what);
+    bool LoadCurrencyCodes();
     sqlite3_stmt* Statement(int which);
     std::optional<std::int64_t> SecurityId(std::string_view wkn, bool create);
     std::optional<std::int64_t> CurrencyId(std::string_view code, bool create);
@@ -199,7 +209,9 @@ class PriceArchive {
     sqlite3* db_ = nullptr;
     std::string path_;
     bool readOnly_ = false;
+    bool create_ = false;  // a missing schema may be made (not for a mere read)
     bool inTransaction_ = false;
+    bool failed_ = false;
     std::string error_;
     std::vector<sqlite3_stmt*> statements_;
     std::map<std::string, std::int64_t, std::less<>> securityIds_, currencyIds_;

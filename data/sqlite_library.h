@@ -18,6 +18,7 @@ inline constexpr const char* kSqliteLibraryFile = "libsqlite3.so.0";
     X(open_v2)                      \
     X(close_v2)                     \
     X(errmsg)                       \
+    X(errcode)                      \
     X(exec)                         \
     X(free)                         \
     X(extended_result_codes)        \

@@ -79,10 +79,13 @@ void MainWindow::IncomeAndExpenses() {
     const Position& after = positions.At(positions.Current());
     const std::string wkn = NormalCode(after.SecurityNo());
     const int today = TodayDayNumber();
+    // In the currency of the day: a later change to the Euro leaves the archive alone.
+    const std::string currency =
+        HomeIsoOf(state_.data.content.portfolio.header, state_.data.currencies);
     if (const double income = after.Income() - before.Income(); income != 0)
-        History().AddBooking({wkn, today, BookingKind::kIncome, income});
+        History().AddBooking({wkn, today, BookingKind::kIncome, income, currency});
     if (const double fee = after.LimitFees() - before.LimitFees(); fee != 0)
-        History().AddBooking({wkn, today, BookingKind::kLimitFee, fee});
+        History().AddBooking({wkn, today, BookingKind::kLimitFee, fee, currency});
 }
 
 void MainWindow::MergePositions() {

@@ -116,9 +116,12 @@ TEST(PriceArchive, RatesBookingsIdentifiersSourcesAndSettings) {
     EXPECT_TRUE(archive->PutRate("USD", 10, 1.10));
     EXPECT_TRUE(archive->PutRate("USD", 12, 1.12));
     EXPECT_TRUE(archive->PutRate("CHF", 11, 0.95));
-    EXPECT_TRUE(archive->PutBooking("/a/Depot.fbq", {"515100", 20, BookingKind::kIncome, 12.5}));
-    EXPECT_TRUE(archive->PutBooking("/a/Depot.fbq", {"113504", 21, BookingKind::kLimitFee, 5}));
-    EXPECT_TRUE(archive->PutBooking("/b/Other.fbq", {"515100", 22, BookingKind::kIncome, 99}));
+    EXPECT_TRUE(
+        archive->PutBooking("/a/Depot.fbq", {"515100", 20, BookingKind::kIncome, 12.5, "EUR"}));
+    EXPECT_TRUE(
+        archive->PutBooking("/a/Depot.fbq", {"113504", 21, BookingKind::kLimitFee, 5, "EUR"}));
+    EXPECT_TRUE(
+        archive->PutBooking("/b/Other.fbq", {"515100", 22, BookingKind::kIncome, 99, "EUR"}));
     EXPECT_TRUE(archive->AssignIsin("515100", "US1912161007"));
     // An ISIN names one security: assigning it elsewhere moves it.
     EXPECT_TRUE(archive->AssignIsin("850663", "US1912161007"));
@@ -129,8 +132,8 @@ TEST(PriceArchive, RatesBookingsIdentifiersSourcesAndSettings) {
     EXPECT_EQ(archive->RateCurrencies(), (std::vector<std::string>{"CHF", "USD"}));
     EXPECT_EQ(archive->NewestRateDay(), 12);
 
-    const std::vector<ArchivedBooking> mine = {{"515100", 20, BookingKind::kIncome, 12.5},
-                                               {"113504", 21, BookingKind::kLimitFee, 5}};
+    const std::vector<ArchivedBooking> mine = {{"515100", 20, BookingKind::kIncome, 12.5, "EUR"},
+                                               {"113504", 21, BookingKind::kLimitFee, 5, "EUR"}};
     EXPECT_EQ(archive->Bookings("/a/Depot.fbq"), mine);
     EXPECT_TRUE(archive->Bookings("/c/None.fbq").empty());
     EXPECT_TRUE(archive->CopyBookings("/a/Depot.fbq", "/a/Copy.fbq"));
@@ -239,7 +242,7 @@ TEST(PriceArchive, AnImageOpensInMemoryAndADamagedOneIsRefused) {
     ASSERT_TRUE(archive) << error;
     ASSERT_TRUE(archive->Begin());
     EXPECT_TRUE(archive->PutPrice("515100", 20000, 12.5, "EUR", PriceOrigin::kImport));
-    EXPECT_TRUE(archive->PutBooking("", {"515100", 20001, BookingKind::kIncome, 3}));
+    EXPECT_TRUE(archive->PutBooking("", {"515100", 20001, BookingKind::kIncome, 3, "EUR"}));
     ASSERT_TRUE(archive->Commit());
     const auto image = archive->Image();
     ASSERT_TRUE(image);
@@ -287,8 +290,8 @@ TEST(SqliteLibrary, OpensSqliteOrNamesWhatIsMissing) {
         const char* file;
         std::string reason;
     } kMissing[] = {
-        {"libfalbrix-kein-sqlite.so.0", "libfalbrix-kein-sqlite.so.0 cannot be loaded ("},
-        {"libc.so.6", "libc.so.6 lacks the function sqlite3_open_v2"},
+        {"libfalbrix-kein-sqlite.so.0", "libfalbrix-kein-sqlite.so.0 kann nicht geladen werden ("},
+        {"libc.so.6", "libc.so.6 enthält die Funktion sqlite3_open_v2 nicht"},
     };
     for (const auto& missing : kMissing) {
         SCOPED_TRACE(missing.file);

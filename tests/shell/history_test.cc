@@ -119,7 +119,7 @@ TEST_F(ShellTest, BookingsFollowTheFileAndLeaveWithTheLastRecord) {
     auto archive = OpenArchive(dir_.File(kArchiveFileName));
     ASSERT_TRUE(archive);
     EXPECT_EQ(archive->Bookings(depot),
-              (std::vector<ArchivedBooking>{{"515100", kToday, BookingKind::kLimitFee, 12.5}}));
+              (std::vector<ArchivedBooking>{{"515100", kToday, BookingKind::kLimitFee, 12.5, "DEM"}}));
     EXPECT_TRUE(archive->Bookings(copy).empty());
 }
 
