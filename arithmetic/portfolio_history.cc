@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "arithmetic/access_code.h"
@@ -111,22 +112,36 @@ PriceArchive* PortfolioHistory::FolderForWriting(std::string* error) {
     return OpenFolder(true, error);
 }
 
-void PortfolioHistory::StartPortfolio(std::string path, std::vector<std::uint8_t> ownImage) {
+std::optional<std::string> PortfolioHistory::StartPortfolio(std::string path,
+                                                            std::vector<std::uint8_t> ownImage) {
     portfolioPath_ = std::move(path);
     pending_.clear();
     forgotten_.clear();
+    movedFromFolder_ = false;
     own_.reset();
-    if (!ownImage.empty()) {
-        std::string reason;
-        // A damaged archive inside an authenticated file cannot come from a
-        // writer of ours; the portfolio opens without its history.
-        own_ = PriceArchive::FromImage(ownImage, reason);
+    std::fill(ownUnreadable_.begin(), ownUnreadable_.end(), std::uint8_t{0});
+    ownUnreadable_.clear();
+    if (ownImage.empty()) return std::nullopt;
+    std::string reason;
+    own_ = PriceArchive::FromImage(ownImage, reason);
+    if (own_) {
+        std::fill(ownImage.begin(), ownImage.end(), std::uint8_t{0});
+        return std::nullopt;
     }
-    std::fill(ownImage.begin(), ownImage.end(), std::uint8_t{0});
+    // One this program cannot read (damaged, or of a newer one) is kept as
+    // it came and written back at the next save, untouched.
+    ownUnreadable_ = std::move(ownImage);
+    ownProblem_ = reason;
+    return reason;
 }
 
 PriceArchive* PortfolioHistory::ForPortfolio(const PortfolioHeader& header, std::string* error) {
     if (!IsProtected(header)) return FolderForWriting(error);
+    if (!ownUnreadable_.empty()) {
+        SetError(error,
+                 "das eigene Kursarchiv des Depots kann nicht gelesen werden: " + ownProblem_);
+        return nullptr;
+    }
     if (!own_) {
         std::string reason;
         own_ = PriceArchive::InMemory(reason);
@@ -147,11 +162,29 @@ void PortfolioHistory::ForgetBookings(const std::string& wkn) {
 }
 
 std::vector<std::uint8_t> PortfolioHistory::SealedArchiveImage(const PortfolioHeader& header) {
-    if (!pending_.empty() || !forgotten_.empty()) {
+    if (!ownUnreadable_.empty()) return ownUnreadable_;
+    // A portfolio sealed for the first time takes its bookings along out
+    // of the folder's archive, where they were readable without its code;
+    // they leave the folder's once the sealed file holds them.
+    PriceArchive* folder = movedFromFolder_ || portfolioPath_.empty() ? nullptr : Folder();
+    std::vector<ArchivedBooking> inFolder;
+    if (folder) {
+        folder->ClearError();
+        inFolder = folder->Bookings(portfolioPath_);
+        if (folder->Failed()) inFolder.clear(), folder = nullptr;
+    }
+    if (!pending_.empty() || !forgotten_.empty() || !inFolder.empty()) {
         PriceArchive* own = ForPortfolio(header);
         if (own) {
+            // A copy an earlier save made (its removal from the folder failed)
+            // is not made twice.
+            const std::vector<ArchivedBooking> already = own->Bookings("");
+            std::erase_if(inFolder, [&](const ArchivedBooking& b) {
+                return std::find(already.begin(), already.end(), b) != already.end();
+            });
             Writing writing(*own);
             bool ok = writing.Open();
+            for (const ArchivedBooking& b : inFolder) ok = ok && own->PutBooking("", b);
             for (const std::string& wkn : forgotten_) ok = ok && own->ForgetBookings("", wkn);
             for (const ArchivedBooking& b : pending_) ok = ok && own->PutBooking("", b);
             // In the archive in memory they reach the next sealed file that
@@ -159,19 +192,57 @@ std::vector<std::uint8_t> PortfolioHistory::SealedArchiveImage(const PortfolioHe
             if (ok && writing.Commit()) {
                 pending_.clear();
                 forgotten_.clear();
+                if (folder) movedFromFolder_ = true;
             }
         }
+    } else if (folder) {
+        movedFromFolder_ = true;  // nothing there to move
     }
     if (!own_) return {};
     std::optional<std::vector<std::uint8_t>> image = own_->Image();
     return image ? std::move(*image) : std::vector<std::uint8_t>{};
 }
 
+HistorySave WriteWithHistory(PortfolioHistory& history, const PortfolioHeader& header,
+                             const std::string& target,
+                             const std::function<bool(std::span<const std::uint8_t>)>& write) {
+    HistorySave saved;
+    std::vector<std::uint8_t> own;
+    if (IsProtected(header)) own = history.SealedArchiveImage(header);
+    if (own.size() > kMaxSealedArchiveBytes) {
+        // Too large for a sealed file to carry: the portfolio is saved all
+        // the same, its history stays in memory until the program ends.
+        std::fill(own.begin(), own.end(), std::uint8_t{0});
+        own.clear();
+        saved.archiveError =
+            "die Kursgeschichte des Depots ist größer als 256 MB und wurde nicht mitgespeichert";
+    }
+    saved.written = write(own);
+    // The image is the sealed portfolio's history in the clear.
+    std::fill(own.begin(), own.end(), std::uint8_t{0});
+    if (!saved.written) return saved;
+    std::string reason;
+    if (!history.AfterSave(header, std::filesystem::absolute(target).lexically_normal().string(),
+                           &reason) &&
+        saved.archiveError.empty())
+        saved.archiveError = reason;
+    return saved;
+}
+
 bool PortfolioHistory::AfterSave(const PortfolioHeader& header, const std::string& savedPath,
                                  std::string* error) {
     if (IsProtected(header)) {
+        // The bookings that moved into the file leave the folder's archive,
+        // unless a plain file of the old name is still theirs.
+        bool ok = true;
+        if (movedFromFolder_ && savedPath == portfolioPath_ && !portfolioPath_.empty())
+            if (PriceArchive* folder = FolderForWriting(error)) {
+                Writing writing(*folder);
+                ok = writing.Open() && folder->DeleteBookings(portfolioPath_) && writing.Commit();
+                if (!ok) Done(*folder, false, error);
+            }
         portfolioPath_ = savedPath;
-        return true;
+        return ok;
     }
     const bool renamed = !portfolioPath_.empty() && portfolioPath_ != savedPath;
     if (pending_.empty() && forgotten_.empty() && !own_ && !renamed) {
@@ -184,9 +255,15 @@ bool PortfolioHistory::AfterSave(const PortfolioHeader& header, const std::strin
     bool ok = writing.Open();
     if (ok && renamed) ok = folder->CopyBookings(portfolioPath_, savedPath);
     for (const std::string& wkn : forgotten_) ok = ok && folder->ForgetBookings(savedPath, wkn);
+    if (!ownUnreadable_.empty()) {
+        SetError(error, "das eigene Kursarchiv des Depots kann nicht gelesen werden: " +
+                            ownProblem_ + "; es bleibt nur bis zum Programmende erhalten");
+        return false;
+    }
     if (own_) {
         // Saved in the clear after being sealed: what its own archive held
         // would be lost with it.
+        own_->ClearError();
         for (const std::string& wkn : own_->PricedSecurities()) {
             for (const ArchivedPrice& p : own_->Prices(wkn))
                 ok = ok && folder->PutPrice(wkn, p.day, p.price, p.currency, p.source);
@@ -197,6 +274,10 @@ bool PortfolioHistory::AfterSave(const PortfolioHeader& header, const std::strin
         }
         for (const ArchivedBooking& b : own_->Bookings(""))
             ok = ok && folder->PutBooking(savedPath, b);
+        if (own_->Failed()) {
+            SetError(error, own_->LastError());
+            return false;
+        }
     }
     for (const ArchivedBooking& b : pending_) ok = ok && folder->PutBooking(savedPath, b);
     if (!(ok && writing.Commit())) return Done(*folder, false, error);
@@ -210,7 +291,7 @@ bool PortfolioHistory::AfterSave(const PortfolioHeader& header, const std::strin
 std::vector<ArchivedBooking> PortfolioHistory::Bookings() {
     std::vector<ArchivedBooking> bookings;
     if (own_) bookings = own_->Bookings("");
-    if (!portfolioPath_.empty())
+    if (!portfolioPath_.empty() && !movedFromFolder_)
         if (PriceArchive* folder = Folder()) {
             std::vector<ArchivedBooking> more = folder->Bookings(portfolioPath_);
             bookings.insert(bookings.end(), more.begin(), more.end());
@@ -252,6 +333,16 @@ std::optional<std::string> PortfolioHistory::WknOfIsin(const std::string& isin) 
     return std::nullopt;
 }
 
+PriceArchiving PortfolioHistory::ImportArchiving(const PortfolioHeader& header, PriceOrigin origin,
+                                                 std::string* error) {
+    PriceArchiving archiving;
+    archiving.archive = ForPortfolio(header, error);
+    archiving.origin = origin;
+    archiving.isins = IsinAssignments();
+    if (IsProtected(header)) archiving.alsoNewer = Folder();
+    return archiving;
+}
+
 std::map<std::string, std::string> PortfolioHistory::IsinAssignments() {
     std::map<std::string, std::string> isins;
     if (PriceArchive* folder = Folder()) isins = folder->IsinAssignments();
@@ -271,6 +362,17 @@ std::optional<MarketHistory> MarketHistoryOf(PortfolioHistory& history,
         SetError(error, reason);
         return std::nullopt;
     }
+    // A read that fails half-way must not pass for a history.
+    for (PriceArchive* archive : {folder, history.Own()})
+        if (archive) archive->ClearError();
+    const auto failed = [&] {
+        for (PriceArchive* archive : {folder, history.Own()})
+            if (archive && archive->Failed()) {
+                SetError(error, archive->LastError());
+                return true;
+            }
+        return false;
+    };
     MarketHistory market;
     std::map<std::string, int, std::less<>> currencyIndex;
     const auto indexOf = [&](const std::string& code) {
@@ -332,13 +434,25 @@ std::optional<MarketHistory> MarketHistoryOf(PortfolioHistory& history,
             for (const ArchivedRate& r : folder->Rates(iso)) rates.push_back({r.day, r.perEuro});
             if (rates.empty()) market.rates.erase(iso);
         }
+    const std::string home = HomeIsoOf(content.portfolio.header, table);
+    const std::optional<double> homePerEuro =
+        home == kEuroCode ? std::optional<double>(1.0) : UnitsPerEuro(home);
     for (const ArchivedBooking& b : history.Bookings()) {
         if (wkn && b.wkn != NormalCode(*wkn)) continue;
+        // Booked before the portfolio changed to the Euro: in its old units.
+        double amount = b.amount;
+        const std::string bookedIn = IsoCodeOf(b.currency);
+        if (!bookedIn.empty() && bookedIn != home && homePerEuro) {
+            const std::optional<double> bookedPerEuro =
+                bookedIn == kEuroCode ? std::optional<double>(1.0) : UnitsPerEuro(bookedIn);
+            if (bookedPerEuro) amount = amount / *bookedPerEuro * *homePerEuro;
+        }
         market.bookings.push_back({b.wkn, b.day,
                                    b.kind == BookingKind::kIncome ? DatedBookingKind::kIncome
                                                                   : DatedBookingKind::kLimitFee,
-                                   b.amount});
+                                   amount});
     }
+    if (failed()) return std::nullopt;
     return market;
 }
 
@@ -370,8 +484,8 @@ bool ArchiveTypedRates(PriceArchive& archive, const CurrencyTable& table,
                 table.Rate(row) > 0)
                 homePerEuro = table.Rate(row);
         if (!homePerEuro) {
-            const std::vector<ArchivedRate> home =
-                archive.Rates(homeIso, PriceArchive::kFirstDay, day);
+            // Of that day only: an older rate would date a stale cross rate today.
+            const std::vector<ArchivedRate> home = archive.Rates(homeIso, day, day);
             if (!home.empty()) homePerEuro = home.back().perEuro;
         }
     }

@@ -10,12 +10,16 @@
 // holds, still go there.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "arithmetic/performance.h"
+#include "arithmetic/price_import.h"
+#include "arithmetic/sealed_file.h"
 #include "data/currency_table.h"
 #include "data/portfolio.h"
 #include "data/price_archive.h"
@@ -54,7 +58,10 @@ class PortfolioHistory {
     // A portfolio was loaded (from `path`; empty for a new one), with the
     // image of its own archive when it is sealed and carries one. Pending
     // bookings of the portfolio before are dropped: they were never saved.
-    void StartPortfolio(std::string path, std::vector<std::uint8_t> ownImage = {});
+    // The reason, when its own archive cannot be read: it is then kept as
+    // it came and written back into the file at the next save.
+    std::optional<std::string> StartPortfolio(std::string path,
+                                              std::vector<std::uint8_t> ownImage = {});
     const std::string& PortfolioPath() const { return portfolioPath_; }
 
     // A sealed portfolio's own archive; nullptr while it has none.
@@ -94,6 +101,12 @@ class PortfolioHistory {
     std::optional<std::string> WknOfIsin(const std::string& isin);
     // Every ISIN -> WKN assignment, the own archive's over the folder's.
     std::map<std::string, std::string> IsinAssignments();
+    // Where an import of the portfolio's prices goes (ForPortfolio), with
+    // the assignments it knows and, for a sealed portfolio, the folder's
+    // archive, whose newer prices keep a position too. `archive` is
+    // nullptr, `error` saying why, when there is none.
+    PriceArchiving ImportArchiving(const PortfolioHeader& header, PriceOrigin origin,
+                                   std::string* error = nullptr);
 
   private:
     PriceArchive* OpenFolder(bool create, std::string* error);
@@ -104,7 +117,28 @@ class PortfolioHistory {
     std::string portfolioPath_;
     std::vector<ArchivedBooking> pending_;
     std::vector<std::string> forgotten_;
+    // The folder's bookings of the portfolio went into its own archive.
+    bool movedFromFolder_ = false;
+    // An own archive this program cannot read, and why.
+    std::vector<std::uint8_t> ownUnreadable_;
+    std::string ownProblem_;
 };
+
+// A save with the portfolio's history: what was written, and why the
+// history was not kept where it failed (the file is written all the same).
+struct HistorySave {
+    bool written = false;
+    std::string archiveError;
+};
+
+// Writes the portfolio with its history around `write`, which writes the
+// file and is handed the image of a sealed portfolio's own archive (empty
+// for a plain one): before it the archive image is made (at most
+// kMaxSealedArchiveBytes), after it the waiting bookings go into the
+// folder's archive (PortfolioHistory::AfterSave).
+HistorySave WriteWithHistory(PortfolioHistory& history, const PortfolioHeader& header,
+                             const std::string& target,
+                             const std::function<bool(std::span<const std::uint8_t>)>& write);
 
 // What the returns of `content` need from every archive of the portfolio:
 // the prices of its records' securities (of `wkn` alone when given), the
@@ -123,8 +157,8 @@ bool ArchiveRateHistory(PriceArchive& archive, const EuroRateHistory& history,
 
 // The rates the user typed in the rate walk (rows of the table), dated
 // `day`, as units per EUR: home units per EUR (1 for the Euro, the fixed
-// rate for a currency it replaced, else the archive's newest rate of the
-// home currency up to that day) divided by the row's rate. Rows without an
+// rate for a currency it replaced, else the walk's own Euro row or the
+// archive's rate of the home currency of that day) divided by the row's rate. Rows without an
 // ISO code, with a rate not above 0, or of a currency with a fixed Euro
 // rate are left out; nothing is written when the home currency has no rate
 // per EUR.

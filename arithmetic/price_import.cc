@@ -235,7 +235,12 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
     if (archive) {
         summary.archived = true;
         for (const auto& [wkn, indexes] : byWkn)
-            if (const auto day = archive->NewestPriceDay(wkn)) newestBefore.emplace(wkn, *day);
+            for (PriceArchive* known : {archive, archiving.alsoNewer})
+                if (known)
+                    if (const auto day = known->NewestPriceDay(wkn)) {
+                        int& newest = newestBefore.try_emplace(wkn, *day).first->second;
+                        newest = std::max(newest, *day);
+                    }
         if (!archive->Begin()) {
             summary.archiveError = archive->LastError();
             archive = nullptr;

@@ -86,6 +86,9 @@ struct PriceArchiving {
     // When not empty, the rows of these ISINs alone: the file read again
     // once they were assigned, the rest of it having been booked already.
     std::set<std::string> onlyIsins;
+    // Another archive whose newer prices keep a position as well (the
+    // folder's, read by a sealed portfolio); never written.
+    PriceArchive* alsoNewer = nullptr;
 };
 
 inline constexpr std::size_t kKeptNotes = 1000;

@@ -55,7 +55,7 @@ bool WriteArchive(const bench::Depot& d, const std::string& path, const std::str
                        portfolio, {b.wkn, b.day,
                                    b.kind == DatedBookingKind::kIncome ? BookingKind::kIncome
                                                                        : BookingKind::kLimitFee,
-                                   b.amount});
+                                   b.amount, "EUR"});
     return ok && archive->Commit();
 }
 

@@ -134,10 +134,9 @@ PriceImportSummary MainWindow::RunPriceImport(const PriceFile& file,
                                               const std::set<std::string>& onlyIsins) {
     PortfolioFileContent& content = state_.data.content;
     std::string reason;
-    PriceArchiving archiving;
     // A sealed portfolio's rows go into its own archive, a plain one's into the folder's.
-    archiving.archive = History().ForPortfolio(content.portfolio.header, &reason);
-    archiving.isins = History().IsinAssignments();
+    PriceArchiving archiving =
+        History().ImportArchiving(content.portfolio.header, PriceOrigin::kImport, &reason);
     archiving.onlyIsins = onlyIsins;
     PriceImportSummary summary;
     const auto run = [&](const PriceProgress& progress) {

@@ -68,9 +68,8 @@ void MainWindow::UpdatePricesFromInternet() {
     PriceUpdateTarget target;
     target.content = &state_.data.content;
     target.currencies = &state_.data.currencies;
-    target.archiving.archive =
-        History().ForPortfolio(state_.data.content.portfolio.header, &reason);
-    target.archiving.isins = History().IsinAssignments();
+    target.archiving = History().ImportArchiving(state_.data.content.portfolio.header,
+                                                 PriceOrigin::kInternet, &reason);
 
     PriceUpdateSummary summary;
     platform::ProgressDialog progress(

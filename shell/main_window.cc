@@ -309,13 +309,17 @@ void MainWindow::LoadFile(const std::string& path, const std::string& previousNa
     PrepareLoadedPortfolio(fresh.portfolio, state_.data.currencies);
     state_.data.content = std::move(fresh);
     state_.key = std::move(key);
-    History().StartPortfolio(std::filesystem::absolute(path).lexically_normal().string(),
-                             std::move(ownArchive));
+    const std::optional<std::string> ownProblem = History().StartPortfolio(
+        std::filesystem::absolute(path).lexically_normal().string(), std::move(ownArchive));
     if (!lock_.Holds(path)) lock_ = std::move(lock);  // none when opened anyway
     fileName_ = path;
     modified_ = converted;  // the file still holds the old currency
     RefreshList();
     ShowFileName();
+    if (ownProblem)
+        Message("Das Kursarchiv dieses Depots kann nicht gelesen werden: " + *ownProblem +
+                    ". Es bleibt unverändert in der Datei.",
+                "Kursarchiv", Icon::Exclamation);
 }
 
 bool MainWindow::OfferEuroOnLoad(PortfolioFileContent& content) {
@@ -357,13 +361,17 @@ void MainWindow::Save() {
     FileLock probe;
     if (!DespiteOtherWindow(target.string(), "speichern", probe)) return;
     probe.Release();  // the window's own lock is taken on the file the save leaves
-    History();        // the folder's archive beside the currency file in use
-    if (!SaveProgramPortfolio(state_, target.string())) {
+    const HistorySave saved = SaveProgramPortfolio(state_, target.string());
+    if (!saved.written) {
         Message("Achtung, die Datei " + target.string() +
                     " konnte nicht geschrieben werden !!! Die Daten wurden nicht gespeichert.",
                 "Datei-Fehler", Icon::Stop);
         return;
     }
+    // The file is saved; what the archive could not take is said, not hidden.
+    if (!saved.archiveError.empty())
+        Message("Das Depot wurde gespeichert. " + ArchiveUnwritableText(saved.archiveError) + ".",
+                "Kursarchiv", Icon::Exclamation);
     // The save replaced the file, and the lock stayed on the old one.
     if (lock_.Acquire(target.string()) != FileLock::Result::kLocked) lock_.Release();
     fileName_ = target.string();

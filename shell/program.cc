@@ -1,27 +1,19 @@
 #include "shell/program.h"
 
-#include <algorithm>
-
-#include "arithmetic/access_code.h"
 #include "arithmetic/save_load.h"
 #include "shell/main_window.h"
 
 namespace falbrix::shell {
 
-bool SaveProgramPortfolio(ProgramState& state, const std::string& target) {
-    const PortfolioHeader& header = state.data.content.portfolio.header;
+HistorySave SaveProgramPortfolio(ProgramState& state, const std::string& target) {
     state.history.SetFolderArchive(ArchivePathBeside(state.data.config.CurrencyFile()));
-    std::vector<std::uint8_t> ownArchive;
-    if (IsProtected(header)) ownArchive = state.history.SealedArchiveImage(header);
-    const bool written = SavePortfolio(state.data.content, state.data.currencies,
-                                       state.data.fileVersion, target, &state.key, ownArchive)
-                             .targetWritten;
-    // The image is the sealed portfolio's in the clear.
-    std::fill(ownArchive.begin(), ownArchive.end(), std::uint8_t{0});
-    if (written)
-        state.history.AfterSave(header,
-                                std::filesystem::absolute(target).lexically_normal().string());
-    return written;
+    return WriteWithHistory(state.history, state.data.content.portfolio.header, target,
+                            [&](std::span<const std::uint8_t> own) {
+                                return SavePortfolio(state.data.content, state.data.currencies,
+                                                     state.data.fileVersion, target, &state.key,
+                                                     own)
+                                    .targetWritten;
+                            });
 }
 
 std::string_view MainTemplateFor(int fontSize) {

@@ -33,8 +33,8 @@ struct ProgramState {
 // history: a sealed portfolio's own archive goes into the file, a plain
 // one's waiting bookings into the folder's archive once the file is
 // written (a booking the archive cannot take stays undated: the file has
-// it). False when the file was not written.
-bool SaveProgramPortfolio(ProgramState& state, const std::string& target);
+// it). What was written, and why the history was not kept where it failed.
+HistorySave SaveProgramPortfolio(ProgramState& state, const std::string& target);
 
 // The main window's template for a FontSize; unknown sizes get the small one.
 std::string_view MainTemplateFor(int fontSize);

@@ -8,6 +8,7 @@
 #include "arithmetic/totals.h"
 #include "arithmetic/year_end.h"
 #include "shell/list_lines.h"
+#include "tools/cli_archive.h"
 #include "tools/cli_options.h"
 #include "tools/writer_lock.h"
 
@@ -78,10 +79,11 @@ int TransactionsBalance(PortfolioFileContent& content) {
 }
 
 int YearEnd(PortfolioFileContent& content, const CurrencyTable& currencies, const std::string& file,
-            const SessionKey& key) {
+            const SessionKey& key, PortfolioHistory& history) {
     if (content.portfolio.positions.Empty()) return CliFail(std::string(kYearEndNoPositions));
     YearEndReset(content.portfolio, currencies);
-    if (!SavePortfolio(content, currencies, FileVersion{}, file, &key).targetWritten)
+    // A sealed portfolio's own archive goes back into its file.
+    if (!SaveWithHistory(history, content, currencies, file, &key))
         return CliFail("cannot write " + file);
     std::cout << YearEndDoneMessage(content.portfolio.header.Capital()) << "\n";
     return 0;
@@ -111,8 +113,10 @@ int RunBook(Book command, const CliOptions& options) {
 
     PortfolioFileContent content;
     SessionKey key;  // year-end saves: a protected portfolio is sealed with its key
-    if (const auto failure =
-            LoadForCli(options, currencies, content, command == Book::kYearEnd ? &key : nullptr))
+    PortfolioHistory history;
+    if (const auto failure = command == Book::kYearEnd
+                                 ? LoadWithHistory(options, currencies, content, history, &key)
+                                 : LoadForCli(options, currencies, content))
         return CliFail(*failure);
 
     switch (command) {
@@ -127,7 +131,7 @@ int RunBook(Book command, const CliOptions& options) {
         case Book::kYearEnd:
             break;
     }
-    return YearEnd(content, currencies, options.file, key);
+    return YearEnd(content, currencies, options.file, key, history);
 }
 
 const CliArguments kBookArguments{{"--view"}};

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "arithmetic/portfolio_history.h"
+#include "arithmetic/sealed_file.h"
 #include "tools/cli_options.h"
 
 namespace falbrix {
@@ -16,8 +18,24 @@ namespace falbrix {
 std::string CliArchivePath(const CliOptions& options);
 
 // The history of FILE as the window keeps it: the folder's archive of the
-// command, the file's path, and the own archive a sealed FILE carried.
+// command, the file's path, and the own archive a sealed FILE carried (an
+// own archive that cannot be read is named on stderr, and kept).
 void StartCliHistory(PortfolioHistory& history, const CliOptions& options,
                      std::vector<std::uint8_t> ownArchive);
+
+// FILE loaded as LoadForCli loads it, its history started. An error
+// message, or nullopt.
+std::optional<std::string> LoadWithHistory(const CliOptions& options, CurrencyTable& currencies,
+                                           PortfolioFileContent& content, PortfolioHistory& history,
+                                           SessionKey* keep = nullptr,
+                                           CliTable use = CliTable::kForThePortfolio);
+
+// A command's save of the portfolio to `out` (SavePortfolio) with its
+// history: a sealed one's own archive in the file, a plain one's waiting
+// bookings into the folder's archive; a history not kept is named on
+// stderr. False when `out` was not written.
+bool SaveWithHistory(PortfolioHistory& history, const PortfolioFileContent& content,
+                     const CurrencyTable& currencies, const std::string& out,
+                     const SessionKey* key);
 
 }  // namespace falbrix

@@ -11,6 +11,7 @@
 #include "arithmetic/save_load.h"
 #include "data/numbers.h"
 #include "data/startup.h"
+#include "tools/cli_archive.h"
 #include "tools/cli_options.h"
 #include "tools/writer_lock.h"
 
@@ -91,8 +92,10 @@ int Euro(const CliOptions& options) {
     CurrencyTable currencies;
     PortfolioFileContent content;
     SessionKey key;
+    PortfolioHistory history;
     // The table as the folder holds it: it is converted and written below.
-    if (const auto failure = LoadForCli(options, currencies, content, &key, CliTable::kAsStored))
+    if (const auto failure =
+            LoadWithHistory(options, currencies, content, history, &key, CliTable::kAsStored))
         return CliFail(*failure);
 
     const std::string home = content.portfolio.header.TradeCurrency();
@@ -107,7 +110,8 @@ int Euro(const CliOptions& options) {
     const bool tableConverted = ConvertCurrencyTableToEuro(currencies, *c, home);
 
     // The portfolio first: when its save fails, neither file has changed.
-    if (!SavePortfolio(content, currencies, FileVersion{}, *out, &key).targetWritten)
+    // The archive keeps its amounts in the currencies they were booked in.
+    if (!SaveWithHistory(history, content, currencies, *out, &key))
         return CliFail("cannot write " + *out + "; " + options.file + " is unchanged");
     std::cout << options.file << " converted at " << RateText(*c) << " " << home
               << " per EUR, written to " << *out << "\n";

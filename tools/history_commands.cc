@@ -20,19 +20,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// FILE with its history: the load, the archive of the command, and the own
-// archive of a sealed FILE.
-std::optional<std::string> LoadWithHistory(const CliOptions& options, CurrencyTable& currencies,
-                                           PortfolioFileContent& content,
-                                           PortfolioHistory& history) {
-    std::vector<std::uint8_t> own;
-    if (auto failure =
-            LoadForCli(options, currencies, content, nullptr, CliTable::kForThePortfolio, &own))
-        return failure;
-    StartCliHistory(history, options, std::move(own));
-    return std::nullopt;
-}
-
 bool HasRecordOf(const PortfolioFileContent& content, const std::string& wkn) {
     for (const PositionList* list : {&content.portfolio.positions, &content.transactions})
         for (const Position& p : list->Items())

@@ -112,8 +112,18 @@ int UpdatePricesRun(const CliOptions& options) {
     PortfolioHistory history;
     StartCliHistory(history, options, std::move(ownArchive));
     std::string reason;
-    PriceArchive* archive = history.ForPortfolio(content.portfolio.header, &reason);
-    if (!archive) std::cerr << ArchiveUnwritableText(reason) << "\n";
+    PriceArchiving archiving =
+        history.ImportArchiving(content.portfolio.header, PriceOrigin::kInternet, &reason);
+    // A sealed FILE's own archive lives only in its file: without --save its
+    // rows would be counted as archived and then thrown away.
+    if (IsProtected(content.portfolio.header) && !out) {
+        archiving.archive = nullptr;
+        reason.clear();
+        std::cerr << options.file
+                  << " ist geschützt: seine Kurse kommen nur mit --save in sein Kursarchiv\n";
+    }
+    PriceArchive* archive = archiving.archive;
+    if (!archive && !reason.empty()) std::cerr << ArchiveUnwritableText(reason) << "\n";
     if (!symbols.empty()) {
         if (!archive) return CliFail("the symbols cannot be kept; nothing was fetched");
         bool ok = archive->Begin();
@@ -129,8 +139,7 @@ int UpdatePricesRun(const CliOptions& options) {
     if (named.empty() && folder) sources = folder->Sources();
 
     PriceRequestPlan plan(std::move(sources), HeldSecurities(content, {history.Own(), folder}));
-    PriceUpdateTarget target{&content, &currencies, {archive, PriceOrigin::kInternet, {}, {}}};
-    target.archiving.isins = history.IsinAssignments();
+    PriceUpdateTarget target{&content, &currencies, archiving};
     const PriceUpdateSummary summary =
         UpdatePrices(Fetcher::OfProgram(), settings.fetch, plan, target);
     WriteLines(PriceUpdateText(summary));
@@ -138,15 +147,8 @@ int UpdatePricesRun(const CliOptions& options) {
     const int status = ExitStatus(summary.answered, summary.requests);
     if (status == 1) return 1;
 
-    if (out) {
-        std::vector<std::uint8_t> own;
-        if (IsProtected(content.portfolio.header))
-            own = history.SealedArchiveImage(content.portfolio.header);
-        if (!SavePortfolio(content, currencies, FileVersion{}, *out, &key, own).targetWritten)
-            return CliFail("cannot write " + *out + "; " + options.file + " is unchanged");
-        history.AfterSave(content.portfolio.header,
-                          std::filesystem::absolute(*out).lexically_normal().string());
-    }
+    if (out && !SaveWithHistory(history, content, currencies, *out, &key))
+        return CliFail("cannot write " + *out + "; " + options.file + " is unchanged");
     return status;
 }
 

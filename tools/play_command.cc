@@ -77,7 +77,12 @@ int RunPlay(const CliOptions& o) {
             if (const auto refusal = LockForWriting(*save, saveLock)) return CliFail(*refusal);
     }
     // The program's own save: the portfolio's history goes with it.
-    if (save && !shell::SaveProgramPortfolio(state, *save)) return CliFail("cannot write " + *save);
+    if (save) {
+        const HistorySave saved = shell::SaveProgramPortfolio(state, *save);
+        if (!saved.written) return CliFail("cannot write " + *save);
+        if (!saved.archiveError.empty())
+            std::cerr << ArchiveUnwritableText(saved.archiveError) << "\n";
+    }
     return 0;
 }
 

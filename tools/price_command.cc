@@ -108,8 +108,16 @@ int ImportPricesRun(const CliOptions& options) {
     PortfolioHistory history;
     StartCliHistory(history, options, std::move(ownArchive));
     std::string reason;
-    PriceArchiving archiving;
-    archiving.archive = history.ForPortfolio(content.portfolio.header, &reason);
+    PriceArchiving archiving =
+        history.ImportArchiving(content.portfolio.header, PriceOrigin::kImport, &reason);
+    // A sealed FILE's own archive lives only in its file: without --save its
+    // rows would be counted as archived and then thrown away.
+    if (IsProtected(content.portfolio.header) && !out) {
+        archiving.archive = nullptr;
+        reason.clear();
+        std::cerr << options.file
+                  << " ist geschützt: seine Kurse kommen nur mit --save in sein Kursarchiv\n";
+    }
     if (archiving.archive && !assignments.empty()) {
         bool ok = archiving.archive->Begin();
         for (const auto& [isin, wkn] : assignments)
@@ -122,7 +130,7 @@ int ImportPricesRun(const CliOptions& options) {
     }
     archiving.isins = history.IsinAssignments();
     for (const auto& [isin, wkn] : assignments) archiving.isins[isin] = wkn;
-    if (!archiving.archive) std::cerr << ArchiveUnwritableText(reason) << "\n";
+    if (!archiving.archive && !reason.empty()) std::cerr << ArchiveUnwritableText(reason) << "\n";
 
     const PriceFile file = ReadPriceFile(options.operands.at(0), read);
     const PriceImportSummary summary = ImportPrices(file, content, currencies, {}, archiving);
@@ -135,15 +143,8 @@ int ImportPricesRun(const CliOptions& options) {
         return CliFail("--wkn WKN names the security");
     if (summary.fileError != PriceFileError::kNone) return 1;
 
-    if (out) {
-        std::vector<std::uint8_t> own;
-        if (IsProtected(content.portfolio.header))
-            own = history.SealedArchiveImage(content.portfolio.header);
-        if (!SavePortfolio(content, currencies, FileVersion{}, *out, &key, own).targetWritten)
-            return CliFail("cannot write " + *out + "; " + options.file + " is unchanged");
-        history.AfterSave(content.portfolio.header,
-                          std::filesystem::absolute(*out).lexically_normal().string());
-    }
+    if (out && !SaveWithHistory(history, content, currencies, *out, &key))
+        return CliFail("cannot write " + *out + "; " + options.file + " is unchanged");
     return 0;
 }
 

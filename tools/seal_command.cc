@@ -4,6 +4,7 @@
 
 #include "arithmetic/access_code.h"
 #include "arithmetic/save_load.h"
+#include "tools/cli_archive.h"
 #include "tools/cli_code.h"
 #include "tools/writer_lock.h"
 
@@ -25,12 +26,27 @@ int Convert(const CliOptions& options, bool seal) {
     if (!code) return CliFail(*source.Failure());
     SessionKey kept;
     PortfolioFileContent content;
+    std::vector<std::uint8_t> own;
     // Unsealing a plain protected file needs its code as well.
     if (const auto failure =
-            OpenForCli(options.file, source, nullptr, content, seal ? nullptr : &kept)) {
+            OpenForCli(options.file, source, nullptr, content, seal ? nullptr : &kept, &own)) {
         WipeCode(*code);
         return CliFail(*failure);
     }
+    // The history goes with the portfolio: into the sealed file (the
+    // folder's bookings of FILE with it), or, unsealed, into the folder's
+    // archive.
+    PortfolioHistory history;
+    StartCliHistory(history, options, std::move(own));
+    const auto writeWith = [&](const SessionKey* key) {
+        const HistorySave saved = WriteWithHistory(
+            history, content.portfolio.header, *out, [&](std::span<const std::uint8_t> image) {
+                return WriteStoredPortfolio(*out, FileVersion{}, content, key, image);
+            });
+        if (saved.written && !saved.archiveError.empty())
+            std::cerr << ArchiveUnwritableText(saved.archiveError) << "\n";
+        return saved.written;
+    };
 
     PortfolioHeader& header = content.portfolio.header;
     bool written = false;
@@ -42,12 +58,12 @@ int Convert(const CliOptions& options, bool seal) {
         if (stored && *stored != kDefaultAccessCode && sealWith.Derive(*code)) {
             header.SetAccessPrompt(1);
             header.SetAccessCodeBytes(*stored);
-            written = WriteStoredPortfolio(*out, FileVersion{}, content, &sealWith);
+            written = writeWith(&sealWith);
         }
     } else {
         header.SetAccessPrompt(0);
         header.SetAccessCodeBytes(kDefaultAccessCode);
-        written = WriteStoredPortfolio(*out, FileVersion{}, content, nullptr);
+        written = writeWith(nullptr);
     }
     WipeCode(*code);
     if (!written) return CliFail("cannot write " + *out);
