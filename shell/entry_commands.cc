@@ -1,5 +1,7 @@
 // The commands of the main window that change the portfolio through an
 // entry dialog.
+#include <set>
+
 #include "arithmetic/euro.h"
 #include "data/currency_table.h"
 #include "data/dates.h"
@@ -95,20 +97,26 @@ void MainWindow::MergePositions() {
 }
 
 void MainWindow::DeletePosition() {
-    const PortfolioFileContent& content = state_.data.content;
-    const std::string wkn = NormalCode(
-        content.portfolio.positions.At(content.portfolio.positions.Current()).SecurityNo());
+    const std::set<std::string> before = RecordedWkns();
     dialogs::DeletePositionDialog dialog(host(), this, state_.data.content.portfolio);
-    if (host().RunModal(dialog) != platform::kIdOk) return;
-    // A deletion takes the purchase back as if it never was; so go the
-    // dated bookings of its security once no record of it is left.
-    const auto holds = [&](const PositionList& list) {
-        for (int i = 0; i < list.Count(); ++i)
-            if (NormalCode(list.At(i).SecurityNo()) == wkn) return true;
-        return false;
-    };
-    if (!holds(content.portfolio.positions) && !holds(content.transactions))
-        History().ForgetBookings(wkn);
+    host().RunModal(dialog);
+    ForgetVanishedWkns(before);
+}
+
+std::set<std::string> MainWindow::RecordedWkns() const {
+    std::set<std::string> wkns;
+    for (const PositionList* list :
+         {&state_.data.content.portfolio.positions, &state_.data.content.transactions})
+        for (const Position& p : list->Items()) wkns.insert(NormalCode(p.SecurityNo()));
+    return wkns;
+}
+
+void MainWindow::ForgetVanishedWkns(const std::set<std::string>& before) {
+    // A deletion takes a record back as if it never was; so go the dated
+    // bookings of its security once no record of it is left.
+    const std::set<std::string> now = RecordedWkns();
+    for (const std::string& wkn : before)
+        if (!now.contains(wkn)) History().ForgetBookings(wkn);
 }
 
 void MainWindow::Capital() {

@@ -142,6 +142,10 @@ class MainWindow : public platform::Window {
     void ResetPortfolio();
     // The portfolio's history, its folder archive beside the currency file in use.
     PortfolioHistory& History();
+    // The WKNs of every open and sold record, and the forgetting of the
+    // dated bookings of those of `before` that no record has any more.
+    std::set<std::string> RecordedWkns() const;
+    void ForgetVanishedWkns(const std::set<std::string>& before);
     bool ConfirmDiscard(const char* question);
     // Whether a load or save of path (`verb`: "öffnen", "speichern") goes on
     // when another Falbrix window holds the file: the user is asked. lock

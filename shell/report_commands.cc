@@ -2,6 +2,7 @@
 // balance and the sums, the charts, the depot's value over time, the
 // single-position analysis, the transactions view and the deletion of a
 // sold record.
+#include <set>
 #include "reports/balance_dialog.h"
 #include "reports/chart_dialog.h"
 #include "reports/performance_dialog.h"
@@ -9,6 +10,7 @@
 #include "reports/sums_dialog.h"
 #include "reports/transaction_delete_dialog.h"
 #include "reports/transactions_view.h"
+
 #include "shell/main_window.h"
 
 namespace falbrix::shell {
@@ -48,8 +50,10 @@ void MainWindow::ViewTransactions() {
 }
 
 void MainWindow::DeleteTransactions() {
+    const std::set<std::string> before = RecordedWkns();
     reports::TransactionDeleteDialog dialog(host(), this, state_.data.content.transactions);
     host().RunModal(dialog);
+    ForgetVanishedWkns(before);
 }
 
 }  // namespace falbrix::shell
