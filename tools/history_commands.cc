@@ -10,6 +10,7 @@
 #include "arithmetic/performance.h"
 #include "arithmetic/portfolio_history.h"
 #include "data/dates.h"
+#include "reports/performance_chart.h"
 #include "reports/performance_lines.h"
 #include "tools/cli_archive.h"
 #include "tools/cli_options.h"
@@ -50,11 +51,23 @@ int RunPerformance(const CliOptions& options) {
     }
     const int today = TodayDayNumber();
     PerformanceScope scope = DefaultPerformanceScope(content, today, wkn);
+    const int earliest = scope.from;
     std::string error;
-    if (const auto from = DayOption(options, "--from", error)) scope.from = *from;
-    if (const auto to = DayOption(options, "--to", error)) scope.to = *to;
+    const std::optional<int> from = DayOption(options, "--from", error);
+    const std::optional<int> to = DayOption(options, "--to", error);
     if (!error.empty()) return CliFail(error);
-    if (scope.from > scope.to) return CliFail("--from is after --to");
+    if (from || to) {
+        // The window's rule for a typed period, so that both show one period.
+        const int start = from.value_or(scope.from), end = to.value_or(scope.to);
+        if (start > today) return CliFail("--from is after today");
+        if (from && to && *from > *to) return CliFail("--from is after --to");
+        const reports::PeriodDays days = reports::TypedPeriodDays(start, end, today, earliest);
+        if (days.Empty())
+            return CliFail("the period ends before the first purchase (" + DateTextOfDay(earliest) +
+                           ")");
+        scope.from = days.from;
+        scope.to = days.to;
+    }
 
     std::string reason;
     const std::optional<MarketHistory> market =
@@ -119,7 +132,9 @@ const CliCommand kPerformanceCommand{
     "                                 Inflows, Outflows, Gain, TTWROR, TTWRORpa, IRR (null\n"
     "                                 when there is none) and MaxDrawdown, as fractions;\n"
     "                                 with --series one line a day TT.MM.JJ;VALUE;INVESTED;\n"
-    "                                 INDEX; --wkn: the records of that WKN alone\n",
+    "                                 INDEX; --wkn: the records of that WKN alone; a\n"
+    "                                 period is held to the first purchase and today, as\n"
+    "                                 the window \"Wertentwicklung\" holds it\n",
     {{"--from", "--to", "--wkn", "--archive"}, 0, "no portfolio file given", false, {"--series"}},
     RunPerformance};
 

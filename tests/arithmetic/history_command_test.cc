@@ -110,6 +110,41 @@ TEST_F(HistoryCommand, AHistoryIsArchivedAndTheReturnsComeFromIt) {
               std::string::npos);
 }
 
+// A typed period is held to the first purchase and to today, as the
+// window "Wertentwicklung" holds it, so that both show one period.
+TEST_F(HistoryCommand, APeriodIsHeldAsTheWindowHoldsIt) {
+    WriteCsv("723610.csv", "Datum;Schluss\n08.03.1993;660,00\n");
+    ASSERT_EQ(RunCli(dir, "import-prices depot.fbq 723610.csv --today 10.03.93").exitCode, 0);
+    struct Case {
+        const char* period;
+        int exitCode;
+        const char* from;  // or the error
+        const char* to;
+    };
+    const Case cases[] = {
+        {"--from 01.03.93 --to 09.03.93", 0, "05.03.93", "09.03.93"},
+        {"--to 12.03.93", 0, "05.03.93", "10.03.93"},
+        {"--from 06.03.93", 0, "06.03.93", "10.03.93"},
+        {"--from 11.03.93", 1, "--from is after today", nullptr},
+        {"--to 01.03.93", 1, "the period ends before the first purchase (05.03.93)", nullptr},
+        {"--from 09.03.93 --to 08.03.93", 1, "--from is after --to", nullptr},
+        {"--from 31.02.93", 1, "--from takes a date TT.MM.JJ", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.period);
+        const testing::ToolResult r =
+            RunCli(dir, std::string("performance depot.fbq --today 10.03.93 ") + c.period);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.exitCode != 0) {
+            EXPECT_NE(r.err.find(c.from), std::string::npos) << r.err;
+            continue;
+        }
+        const auto j = nlohmann::json::parse(r.out);
+        EXPECT_EQ(j["From"], c.from);
+        EXPECT_EQ(j["To"], c.to);
+    }
+}
+
 // A foreign ISIN reaches its position once it is assigned; the archive
 // remembers the assignment for the next import.
 TEST_F(HistoryCommand, AnAssignedIsinIsRemembered) {
