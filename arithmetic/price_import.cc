@@ -449,6 +449,8 @@ std::vector<std::string> PriceImportText(const PriceImportSummary& summary, int 
             return {
                 "Die Datei hat ein Feld von mehr als 64 MB (ein Anführungszeichen ohne "
                 "Gegenstück?) und ist keine Kursliste. Es wurde nichts gebucht."};
+        case PriceFileError::kCancelled:
+            return {"Der Import wurde abgebrochen. Es wurde nichts gebucht."};
         case PriceFileError::kChanged:
             return {"Die Datei wurde während des Lesens geändert. Es wurde nichts gebucht."};
         case PriceFileError::kSecurityUnknown:

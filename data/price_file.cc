@@ -488,23 +488,33 @@ class RecordFeed {
 
 // Runs the lines of `source` from byte `from` through the splitter's
 // consumer until it stops or the bytes end.
+using ReadProgress = std::function<bool(std::uint64_t, std::uint64_t)>;
+
 struct PassEnd {
+    bool cancelled = false;  // the reading's hook stopped it
     bool failed = false;
     bool changed = false;
     bool stopped = false;
 };
 
 template <class Consumer>
-PassEnd RunPass(const PriceSource& source, std::uint64_t from, LineSplitter<Consumer>& lines) {
+PassEnd RunPass(const PriceSource& source, std::uint64_t from, LineSplitter<Consumer>& lines,
+                const ReadProgress* progress = nullptr) {
     PieceReader reader(source, from, source.size, !source.path.empty());
     PassEnd end;
     if (!reader.Opened()) {
         end.failed = true;
         return end;
     }
+    std::uint64_t read = from;
     for (std::string_view piece; !(piece = reader.Next()).empty();) {
         if (!lines.Feed(piece)) {
             end.stopped = true;
+            break;
+        }
+        read += piece.size();
+        if (progress && *progress && !(*progress)(read, source.size)) {
+            end.stopped = end.cancelled = true;
             break;
         }
     }
@@ -938,11 +948,11 @@ std::vector<int> RowColumns(const PriceColumns& c) {
 // The records after the header through `visit`, in a pass of their own.
 // `stop` set by the visit ends the pass after the record.
 PassEnd DataRecords(const PriceFile& file, std::vector<int> columns, RecordVisit visit,
-                    bool& overflow, const bool& stop) {
+                    bool& overflow, const bool& stop, const ReadProgress* progress = nullptr) {
     RecordParser parser(file.separator, file.cp1252, std::move(visit), std::move(columns));
     RecordFeed feed(parser, file.dataLine, stop);
     LineSplitter<RecordFeed> lines(feed, TextStart(file, file.dataStart));
-    PassEnd end = RunPass(file.source, TextStart(file, file.dataStart), lines);
+    PassEnd end = RunPass(file.source, TextStart(file, file.dataStart), lines, progress);
     if (!end.stopped && !end.failed) feed.Finish(file.dataLine);
     overflow = parser.Overflowed();
     return end;
@@ -992,7 +1002,11 @@ bool ReadForms(PriceFile& file, const PriceReadOptions& options, bool englishHea
                 if (slash->second > 12) monthFirstSeen = true;
             }
         },
-        overflow, never);
+        overflow, never, &options.progress);
+    if (end.cancelled) {
+        file.error = PriceFileError::kCancelled;
+        return false;
+    }
     if (end.failed) {
         file.error = PriceFileError::kUnreadable;
         return false;
@@ -1056,8 +1070,14 @@ PriceFile Parse(PriceFile file, const PriceReadOptions& options) {
             file.source.device = static_cast<std::uint64_t>(st.st_dev);
             file.source.inode = static_cast<std::uint64_t>(st.st_ino);
         }
+        // The whole file is read here, the size of a regular file known.
+        const std::uint64_t expected =
+            file.source.path.empty() ? (file.source.bytes ? file.source.bytes->size() : 0)
+                                     : static_cast<std::uint64_t>(reader.OpenedStat().st_size);
         for (std::string_view piece; !(piece = reader.Next()).empty();) {
             size += piece.size();
+            if (options.progress && !options.progress(size, expected))
+                return Refused(std::move(file), PriceFileError::kCancelled);
             // A NUL byte refuses the file, whatever follows it.
             if (std::memchr(piece.data(), '\0', piece.size())) {
                 nul = true;

@@ -42,6 +42,7 @@ enum class PriceFileError {
     kSecurityUnknown,   // a price history whose security neither the caller nor its name gives
     kFieldTooLong,      // a field above kMaxPriceFieldBytes
     kChanged,           // set by the import: the file changed between the passes
+    kCancelled,         // the reading's progress hook asked to stop
 };
 
 // Why the reader could not take a row's price or date.
@@ -79,6 +80,10 @@ struct PriceReadOptions {
     std::string security;
     // The size of the pieces the bytes are read in; 0 for kPricePieceBytes.
     std::size_t pieceBytes = 0;
+    // Called after every piece of the reading's passes over the whole file
+    // with the bytes read of all in that pass; false stops the reading
+    // (kCancelled).
+    std::function<bool(std::uint64_t bytesRead, std::uint64_t bytesInAll)> progress;
 };
 
 // Where the rows of a PriceFile are read from, and what the first pass saw

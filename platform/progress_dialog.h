@@ -28,6 +28,8 @@ class ProgressDialog : public Window {
     // Shows `done` of `all` and the item at hand, then lets waiting input
     // through. False once the user pressed "Abbrechen": the work stops.
     bool Report(long long done, long long all, std::string_view current = {});
+    // What is counted from the next report on ("MB", then "Zeilen").
+    void SetUnit(std::string unit) { unit_ = std::move(unit); }
     // Lets the user's input through while the work waits between two of
     // its steps (for an answer over the network) without counting a step:
     // a script's next action waits for the next Report. False once the

@@ -1,6 +1,8 @@
 // The file commands of the main window beyond the portfolio file itself: a
 // price list and the euro reference rates read in, the positions or sold
 // records written out for a spreadsheet.
+#include <filesystem>
+
 #include "arithmetic/price_import.h"
 #include "arithmetic/rate_import.h"
 #include "data/price_file.h"
@@ -64,13 +66,13 @@ void MainWindow::ImportPrices() {
     // The whole file is read and every row decided before anything is
     // booked: a file that cannot be read leaves the portfolio as it was.
     PriceReadOptions options;
-    PriceFile file = ReadPriceFile(*chosen);
+    PriceFile file = ReadPriceFileShown(*chosen);
     // One security's price history whose file name does not say whose.
     if (file.error == PriceFileError::kSecurityUnknown) {
         const std::optional<std::string> security = AskSecurity(host(), this);
         if (!security) return;
         options.security = *security;
-        file = ReadPriceFile(*chosen, options);
+        file = ReadPriceFileShown(*chosen, options);
     }
     PriceImportSummary summary = RunPriceImport(file);
     if (file.singleSecurity && summary.fileError == PriceFileError::kNumbersAmbiguous) {
@@ -81,7 +83,7 @@ void MainWindow::ImportPrices() {
                 "geschrieben sein (\"" +
                     summary.ambiguousPrice + "\"). Sind sie als 1.234,56 geschrieben?",
                 kPricesCaption, Icon::Question, Buttons::YesNo) == Answer::Yes;
-        file = ReadPriceFile(*chosen, options);
+        file = ReadPriceFileShown(*chosen, options);
         summary = RunPriceImport(file);
     } else if (summary.fileError == PriceFileError::kNoColumns ||
                summary.fileError == PriceFileError::kNumbersAmbiguous) {
@@ -90,7 +92,7 @@ void MainWindow::ImportPrices() {
         dialogs::PriceColumnsDialog columns(host(), this, file.headerCells, file.columns,
                                             file.germanNumbers);
         if (host().RunModal(columns) != platform::kIdOk) return;
-        file = ReadPriceFile(*chosen, columns.Choice());
+        file = ReadPriceFileShown(*chosen, columns.Choice());
         summary = RunPriceImport(file);
     }
     for (;;) {
@@ -128,6 +130,26 @@ void MainWindow::ImportPrices() {
         for (const auto& [isin, wkn] : assign.Assignments()) assigned.insert(isin);
         summary = RunPriceImport(file, assigned);
     }
+}
+
+PriceFile MainWindow::ReadPriceFileShown(const std::string& path, PriceReadOptions options) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size < kProgressBytes) return ReadPriceFile(path, options);
+    // The reading's passes over a large file, with Abbrechen.
+    PriceFile file;
+    platform::ProgressDialog dialog(
+        host(), this, kPricesCaption, "MB", [&](platform::ProgressDialog& shown) {
+            options.progress = [&](std::uint64_t read, std::uint64_t all) {
+                constexpr std::uint64_t kMiB = 1 << 20;
+                return shown.Report(static_cast<long long>(read / kMiB),
+                                    static_cast<long long>((all + kMiB - 1) / kMiB),
+                                    "Die Datei wird gelesen");
+            };
+            file = ReadPriceFile(path, options);
+        });
+    host().RunModal(dialog);
+    return file;
 }
 
 PriceImportSummary MainWindow::RunPriceImport(const PriceFile& file,

@@ -21,9 +21,11 @@ inline constexpr int kViewPurchase = 3050;  // .. 3053
 inline constexpr int kViewChange = 3053;
 }  // namespace id
 
-// A price file of this many rows or more takes about a second to import:
-// it runs in the progress dialog.
+// A price file of this many rows or more takes about a second to import,
+// one of this many bytes a noticeable while to read: each runs in the
+// progress dialog.
 inline constexpr std::size_t kProgressRows = 500000;
+inline constexpr std::uintmax_t kProgressBytes = std::uintmax_t{8} << 20;
 
 // The file proposed for something written from a portfolio (a report, an
 // export): beside the portfolio file and named after it, or in the working
@@ -104,6 +106,9 @@ class MainWindow : public platform::Window {
     void ProgramSettings();
     // Files in and out (import_export_commands.cc).
     void ImportPrices();
+    // The reading of a price file, in the progress dialog when it is large
+    // (kCancelled when stopped there).
+    PriceFile ReadPriceFileShown(const std::string& path, PriceReadOptions options = {});
     // One import of a read file into the portfolio and its archive (of the
     // rows of `onlyIsins` alone, when given); a file of kProgressRows rows
     // or more runs in the progress dialog.

@@ -5,8 +5,10 @@
 #include "data/price_file.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/mman.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <chrono>
 #include <filesystem>
@@ -287,6 +289,33 @@ TEST(PriceFileProgress, TheHookCountsTheRowsAndCanStop) {
         ForEachPriceRow(file, count, [](std::size_t read, std::size_t) { return read < 8192; }),
         PriceRowsEnd::kStopped);
     EXPECT_EQ(rows, 8192u);
+}
+
+// The reading itself reports its passes over the whole file, piece by
+// piece, and stops when asked: the file is then refused as cancelled.
+TEST(PriceFileProgress, TheReadingReportsItsPassesAndCanStop) {
+    const std::string text = "WKN;Kurs\n" + Repeated("840400;1,5\n", 1000);
+    PriceReadOptions options = InPieces(4096);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+    options.progress = [&](std::uint64_t read, std::uint64_t all) {
+        calls.emplace_back(read, all);
+        return true;
+    };
+    const PriceFile file = ParsePriceFile(text, options);
+    ASSERT_EQ(file.error, PriceFileError::kNone);
+    EXPECT_EQ(file.rowCount, 1000u);
+    // Two passes over the whole file: the bytes, then the forms and rows.
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls.front(), (std::pair<std::uint64_t, std::uint64_t>{4096, text.size()}));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(),
+                         std::pair<std::uint64_t, std::uint64_t>{text.size(), text.size()}),
+              2);
+    for (const std::size_t stopAt : {std::size_t{0}, calls.size() - 1}) {
+        SCOPED_TRACE(stopAt);
+        std::size_t n = 0;
+        options.progress = [&](std::uint64_t, std::uint64_t) { return n++ < stopAt; };
+        EXPECT_EQ(ParsePriceFile(text, options).error, PriceFileError::kCancelled);
+    }
 }
 
 // Another program writes the file after the first pass: the row loop reads

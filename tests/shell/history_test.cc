@@ -118,8 +118,9 @@ TEST_F(ShellTest, BookingsFollowTheFileAndLeaveWithTheLastRecord) {
     Run({depot});
     auto archive = OpenArchive(dir_.File(kArchiveFileName));
     ASSERT_TRUE(archive);
-    EXPECT_EQ(archive->Bookings(depot),
-              (std::vector<ArchivedBooking>{{"515100", kToday, BookingKind::kLimitFee, 12.5, "DEM"}}));
+    EXPECT_EQ(
+        archive->Bookings(depot),
+        (std::vector<ArchivedBooking>{{"515100", kToday, BookingKind::kLimitFee, 12.5, "DEM"}}));
     EXPECT_TRUE(archive->Bookings(copy).empty());
 }
 
@@ -198,8 +199,29 @@ TEST_F(ShellTest, ALongImportRunsInTheProgressDialog) {
                 << ",00\n";
         }
     }
-    ExpectMainWindow().Menu(211).Menu(211);
+    ASSERT_GE(std::filesystem::file_size(path), shell::kProgressBytes);
+    const auto nothingArchived = [&](platform::Window&) {
+        // Neither Abbrechen leaves a row behind.
+        if (!std::filesystem::exists(dir_.File(kArchiveFileName))) return;
+        auto archive = OpenArchive(dir_.File(kArchiveFileName));
+        ASSERT_TRUE(archive);
+        EXPECT_EQ(archive->PriceCount(), 0);
+    };
+    ExpectMainWindow().Menu(211).Check(nothingArchived).Menu(211).Check(nothingArchived).Menu(211);
+    const platform::MessageSpec cancelled =
+        Stop("Der Import wurde abgebrochen. Es wurde nichts gebucht.", "Kurse importieren");
+    // Stopped while the file is read.
     host_.ExpectOpenFile("Kurse importieren", path);
+    host_.ExpectDialog("FORTSCHR")
+        .Check([](platform::Window& w) {
+            EXPECT_EQ(w.Text(platform::ProgressDialog::kCurrent), "Die Datei wird gelesen");
+            EXPECT_EQ(w.Text(platform::ProgressDialog::kCount).substr(0, 6), "1 von ");
+        })
+        .Press(platform::ProgressDialog::kCancel);
+    host_.ExpectMessage(cancelled);
+    // Read to its end, stopped while the rows are booked.
+    host_.ExpectOpenFile("Kurse importieren", path);
+    host_.ExpectDialog("FORTSCHR");
     host_.ExpectDialog("FORTSCHR")
         .Check([](platform::Window& w) { EXPECT_EQ(w.Caption(), "Kurse importieren"); })
         .Idle()
@@ -208,9 +230,9 @@ TEST_F(ShellTest, ALongImportRunsInTheProgressDialog) {
             EXPECT_EQ(w.Text(platform::ProgressDialog::kCount), "8.192 von 500.000 Zeilen");
         })
         .Press(platform::ProgressDialog::kCancel);
-    host_.ExpectMessage(
-        Stop("Der Import wurde abgebrochen. Es wurde nichts gebucht.", "Kurse importieren"));
+    host_.ExpectMessage(cancelled);
     host_.ExpectOpenFile("Kurse importieren", path);
+    host_.ExpectDialog("FORTSCHR");
     host_.ExpectDialog("FORTSCHR");
     host_.ExpectMessage(
         Information("1 Position hat einen neuen Kurs.\n500000 Kurse ins Kursarchiv übernommen.",
