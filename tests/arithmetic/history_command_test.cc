@@ -245,5 +245,79 @@ TEST_F(HistoryCommand, ASealedPortfolioArchivesInsideItsFile) {
     EXPECT_EQ(history.out, "08.03.93;660.00\n09.03.93;670.00\n");
 }
 
+// A dividend booked through the program's own dialog and saved: its day
+// goes into the folder's archive under the file's path.
+void BookDividend(const testing::TempDir& dir, const std::string& file, const char* amount,
+                  const char* today) {
+    std::ofstream(dir.File("dividende.json"))
+        << R"([{"select": 1}, {"menu": 205}, {"dialog": "FORALL", "do": [{"type": [2301, ")"
+        << amount << R"("]}, {"type": [2302, "1"]}, {"type": [2303, "0"]}, {"type": [2311, "0"]},
+                {"press": 1}]}])";
+    const testing::ToolResult r =
+        RunCli(dir, "play " + file + " dividende.json --today " + today + " --save " + file);
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+}
+
+std::vector<ArchivedBooking> FolderBookings(const testing::TempDir& dir, const std::string& file) {
+    std::string error;
+    const auto archive = PriceArchive::Open(dir.File(kArchiveFileName), error);
+    EXPECT_TRUE(archive) << error;
+    return archive ? archive->Bookings(std::filesystem::absolute(file).lexically_normal().string())
+                   : std::vector<ArchivedBooking>{};
+}
+
+// A portfolio sealed in place takes its dated bookings out of the folder's
+// archive into its file; year-end keeps them there; unsealed, they come
+// back under the plain file's name.
+TEST_F(HistoryCommand, TheHistoryFollowsAPortfolioIntoAndOutOfItsSeal) {
+    BookDividend(dir, "depot.fbq", "50", "08.03.93");
+    ASSERT_EQ(FolderBookings(dir, file).size(), 1u);
+    std::ofstream(dir.File("code.txt")) << "geheim\n";
+    ASSERT_EQ(RunCli(dir, "seal depot.fbq --code-file code.txt --out depot.fbq").exitCode, 0);
+    EXPECT_TRUE(FolderBookings(dir, file).empty());
+    const testing::ToolResult yearEnd =
+        RunCli(dir, "year-end depot.fbq --code-file code.txt --today 31.12.93");
+    ASSERT_EQ(yearEnd.exitCode, 0) << yearEnd.err;
+    const testing::ToolResult figures =
+        RunCli(dir,
+               "performance depot.fbq --code-file code.txt --wkn 723610 --from 08.03.93 --to "
+               "08.03.93 --today 31.12.93");
+    ASSERT_EQ(figures.exitCode, 0) << figures.err;
+    EXPECT_DOUBLE_EQ(nlohmann::json::parse(figures.out)["Outflows"].get<double>(), 50);
+    ASSERT_EQ(RunCli(dir, "unseal depot.fbq --code-file code.txt --out offen.fbq").exitCode, 0);
+    const std::vector<ArchivedBooking> back = FolderBookings(dir, dir.File("offen.fbq"));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].wkn, "723610");
+    EXPECT_EQ(back[0].day, DayNumber(1993, 3, 8));
+    EXPECT_DOUBLE_EQ(back[0].amount, 50);
+}
+
+// A dividend booked in DM keeps its DM in the archive; after the change to
+// the Euro it counts as its Euro value beside one booked in Euro (counted
+// in DM, the two would be scaled down together to the records' sum).
+TEST_F(HistoryCommand, ABookingCountsInTheCurrencyItWasBookedIn) {
+    BookDividend(dir, "depot.fbq", "195,58", "08.03.93");
+    const std::vector<ArchivedBooking> booked = FolderBookings(dir, file);
+    ASSERT_EQ(booked.size(), 1u);
+    EXPECT_EQ(booked[0].currency, "DEM");
+    ASSERT_EQ(RunCli(dir, "euro depot.fbq --out depot.fbq").exitCode, 0);
+    EXPECT_EQ(FolderBookings(dir, file), booked);
+    BookDividend(dir, "depot.fbq", "50", "09.03.93");
+    struct Case {
+        const char* day;
+        double outflow;
+    };
+    // To the cent: the records' rounded Euro amounts leave a rest of a few
+    // hundredths of a cent that counts on the period's last day.
+    for (const Case& c : {Case{"08.03.93", 100}, Case{"09.03.93", 50}}) {
+        SCOPED_TRACE(c.day);
+        const testing::ToolResult figures =
+            RunCli(dir, std::string("performance depot.fbq --wkn 723610 --today 10.03.93 --from ") +
+                            c.day + " --to " + c.day);
+        ASSERT_EQ(figures.exitCode, 0) << figures.err;
+        EXPECT_NEAR(nlohmann::json::parse(figures.out)["Outflows"].get<double>(), c.outflow, 0.005);
+    }
+}
+
 }  // namespace
 }  // namespace falbrix
