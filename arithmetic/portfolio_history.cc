@@ -239,6 +239,9 @@ bool PortfolioHistory::AfterSave(const PortfolioHeader& header, const std::strin
             if (PriceArchive* folder = FolderForWriting(error)) {
                 Writing writing(*folder);
                 ok = writing.Open() && folder->DeleteBookings(portfolioPath_) && writing.Commit();
+                // The log still held the pages as they were; a reader in
+                // another program may hold it, then it is emptied later.
+                if (ok) folder->Scrub();
                 if (!ok) Done(*folder, false, error);
             }
         portfolioPath_ = savedPath;

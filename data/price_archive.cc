@@ -349,6 +349,8 @@ std::unique_ptr<PriceArchive> PriceArchive::Open(const std::string& path, std::s
         // transaction at a power cut is acceptable where corruption is not.
         archive->Exec("PRAGMA journal_mode = WAL");
         archive->Exec("PRAGMA synchronous = NORMAL");
+        // What a sealed portfolio takes out must not stay in free pages.
+        archive->Exec("PRAGMA secure_delete = ON");
     }
     return archive;
 }
@@ -358,7 +360,8 @@ std::unique_ptr<PriceArchive> PriceArchive::OpenOrCreate(const std::string& path
     auto archive = Connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true, error);
     if (archive) {
         if (!archive->Exec("PRAGMA journal_mode = WAL") ||
-            !archive->Exec("PRAGMA synchronous = NORMAL")) {
+            !archive->Exec("PRAGMA synchronous = NORMAL") ||
+            !archive->Exec("PRAGMA secure_delete = ON")) {
             error = archive->error_;
             return nullptr;
         }
@@ -753,6 +756,10 @@ bool PriceArchive::DeleteBookings(std::string_view portfolio) {
     Use remove(Statement(kDeleteBookings));
     if (!remove || remove.Bind(1, *key).Step() != SQLITE_DONE) return Fail("cannot write");
     return true;
+}
+
+bool PriceArchive::Scrub() {
+    return Exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 bool PriceArchive::CopyBookings(std::string_view from, std::string_view to) {

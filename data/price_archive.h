@@ -166,7 +166,10 @@ class PriceArchive {
     // Takes the bookings of a WKN out (its last record was deleted).
     bool ForgetBookings(std::string_view portfolio, std::string_view wkn);
     // Takes every booking of a portfolio out (it moved into a sealed file).
+    // What is deleted is overwritten in the file (secure_delete), and
+    // Scrub then empties the write-ahead log of the pages that held it.
     bool DeleteBookings(std::string_view portfolio);
+    bool Scrub();
     // The bookings of one key copied under another (a save under a new name).
     bool CopyBookings(std::string_view from, std::string_view to);
 

@@ -281,6 +281,60 @@ TEST(PriceArchive, ALockedArchiveFailsTheWriteInsteadOfWaitingForever) {
     archive->Rollback();
 }
 
+// Another program adds a currency while this connection has read the
+// codes: its prices still come with their currency.
+TEST(PriceArchive, ACurrencyAddedByAnotherProgramIsRead) {
+    testing::TempDir dir;
+    const std::string path = dir.File(kArchiveFileName);
+    auto mine = Create(path);
+    ASSERT_TRUE(mine);
+    ASSERT_TRUE(mine->PutPrice("850471", 10, 40, "USD", PriceOrigin::kImport));
+    EXPECT_EQ(mine->Prices("850471").at(0).currency, "USD");
+    auto other = Create(path);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->PutPrice("850471", 11, 30, "GBP", PriceOrigin::kImport));
+    const std::vector<ArchivedPrice> read = mine->Prices("850471");
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1].currency, "GBP");
+    EXPECT_FALSE(mine->Failed());
+}
+
+// A read that meets damage says so instead of handing out less.
+TEST(PriceArchive, AReadThatFailsIsFlagged) {
+    testing::TempDir dir;
+    const std::string path = dir.File(kArchiveFileName);
+    {
+        auto archive = Create(path);
+        ASSERT_TRUE(archive);
+        ASSERT_TRUE(archive->PutBooking("/d.fbq", {"515100", 20, BookingKind::kIncome, 1, "EUR"}));
+        ASSERT_TRUE(archive->PutRate("USD", 20, 1.1));
+    }
+    RunSql(path, "DROP TABLE booking; DROP TABLE rate;");
+    std::string error;
+    auto archive = PriceArchive::Open(path, error);
+    ASSERT_TRUE(archive) << error;
+    EXPECT_TRUE(archive->Bookings("/d.fbq").empty());
+    EXPECT_TRUE(archive->Failed());
+    EXPECT_FALSE(archive->LastError().empty());
+    archive->ClearError();
+    EXPECT_TRUE(archive->Rates("USD").empty());
+    EXPECT_TRUE(archive->Failed());
+}
+
+// A reader leaves an empty file as it found it.
+TEST(PriceArchive, AnEmptyFileIsNotMadeAnArchiveByAReader) {
+    testing::TempDir dir;
+    const std::string path = dir.File(kArchiveFileName);
+    std::ofstream(path).close();
+    std::string error;
+    EXPECT_EQ(PriceArchive::Open(path, error), nullptr);
+    EXPECT_EQ(error, "es ist leer");
+    EXPECT_EQ(fs::file_size(path), 0u);
+    auto archive = PriceArchive::OpenOrCreate(path, error);
+    ASSERT_TRUE(archive) << error;
+    EXPECT_EQ(archive->SchemaVersion(), kArchiveSchemaVersion);
+}
+
 TEST(SqliteLibrary, OpensSqliteOrNamesWhatIsMissing) {
     const SqliteLibraryLoad& system = SystemSqliteLibrary();
     EXPECT_EQ(system.error, "");

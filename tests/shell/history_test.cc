@@ -8,7 +8,9 @@
 #include "arithmetic/save_load.h"
 #include "data/dates.h"
 #include "data/file_io.h"
+#include "data/portfolio_file.h"
 #include "data/price_archive.h"
+#include "data/real48.h"
 #include "platform/progress_dialog.h"
 #include "shell/access_code.h"
 #include "shell_fixture.h"
@@ -126,38 +128,56 @@ TEST_F(ShellTest, BookingsFollowTheFileAndLeaveWithTheLastRecord) {
 
 // No WKN and no amount of a sealed portfolio reach the folder's archive,
 // its write-ahead log or its index; they travel inside the sealed file.
+// The bytes of an archive file and of its write-ahead log and index that
+// exist, as one text.
+std::vector<std::string> ArchiveFiles(const TempDir& dir) {
+    std::vector<std::string> texts;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        FileBytes bytes;
+        if (ReadWholeFile(dir.File(std::string(kArchiveFileName) + suffix), std::size_t{1} << 30,
+                          bytes) == FileReadError::kNone)
+            texts.emplace_back(bytes.begin(), bytes.end());
+    }
+    return texts;
+}
+
+// A REAL as SQLite keeps it: its 8 bytes, big-endian.
+std::string RealBytes(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, 8);
+    std::string big(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        big[static_cast<std::size_t>(i)] = static_cast<char>(bits >> (56 - 8 * i));
+    return big;
+}
+
+// No WKN and no amount of a sealed portfolio reach the folder's archive,
+// its write-ahead log or its index: not a typed price, not a dividend
+// (as the record stores it, a Real48), not the rows of an imported list;
+// they travel inside the sealed file.
 TEST_F(ShellTest, ASealedPortfolioKeepsItsHistoryInsideItsFile) {
     CheapKeys cheap;
     const std::string depot = dir_.File("geheim.fbq");
     const SessionKey session = Session("abc");
     ASSERT_TRUE(WriteStoredPortfolio(depot, FileVersion{}, TwoShares(true), &session));
+    std::ofstream(dir_.File("liste.csv"), std::ios::binary)
+        << "WKN;Kurs;Datum\n723610;654,32;15.12.2026\n999999;11,11;15.12.2026\n";
     ExpectMainWindow()
         .Menu(203)
         .Menu(205)
+        .Menu(211)
         .Press(21)
         .Menu(309)  // a rate: the folder's archive is written, and open, meanwhile
         .Check([&](platform::Window&) {
-            const double amounts[] = {RoundToReal48(777.77), 123.45, 777.77};
-            for (const char* suffix : {"", "-wal", "-shm"}) {
-                const std::string path = dir_.File(std::string(kArchiveFileName) + suffix);
-                SCOPED_TRACE(path);
-                FileBytes bytes;
-                if (ReadWholeFile(path, std::size_t{1} << 30, bytes) != FileReadError::kNone)
-                    continue;
-                const std::string text(bytes.begin(), bytes.end());
-                for (const char* secret : {"515100", "723610", "123.45", "777.77", "geheim"})
+            const std::vector<std::string> files = ArchiveFiles(dir_);
+            ASSERT_FALSE(files.empty());
+            for (const std::string& text : files) {
+                for (const char* secret :
+                     {"515100", "723610", "999999", "123.45", "777.77", "654.32", "geheim"})
                     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
-                for (const double amount : amounts) {
-                    // SQLite keeps a REAL as its 8 bytes, big-endian.
-                    unsigned char big[8];
-                    std::uint64_t bits;
-                    std::memcpy(&bits, &amount, 8);
-                    for (int i = 0; i < 8; ++i)
-                        big[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-                    EXPECT_EQ(text.find(std::string(reinterpret_cast<char*>(big), 8)),
-                              std::string::npos)
-                        << amount;
-                }
+                for (const double amount :
+                     {RoundToReal48(777.77), RoundToReal48(123.45), 123.45, 777.77, 654.32, 11.11})
+                    EXPECT_EQ(text.find(RealBytes(amount)), std::string::npos) << amount;
             }
             auto archive = OpenArchive(dir_.File(kArchiveFileName));
             ASSERT_TRUE(archive);
@@ -166,6 +186,10 @@ TEST_F(ShellTest, ASealedPortfolioKeepsItsHistoryInsideItsFile) {
         });
     host_.ExpectDialog("PASSW").Type(kCode, "abc").Press(1);
     ExpectPriceAndDividend(host_);
+    host_.ExpectOpenFile("Kurse importieren", dir_.File("liste.csv"));
+    host_.ExpectMessage(
+        Information("1 Position hat einen neuen Kurs.\n2 Kurse ins Kursarchiv übernommen.",
+                    "Kurse importieren"));
     host_.ExpectSaveFile("Datei speichern als...", depot);
     host_.ExpectDialog("AKTWKURS").Type(4102, "1,5").Press(1);
     host_.ExpectDialog("AKTWKURS").Press(2);
@@ -178,9 +202,46 @@ TEST_F(ShellTest, ASealedPortfolioKeepsItsHistoryInsideItsFile) {
     PriceArchive* own = state().history.Own();
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->Prices("515100").size(), 1u);
+    EXPECT_EQ(own->Prices("999999").size(), 1u);
     ASSERT_EQ(own->Bookings("").size(), 1u);
     EXPECT_NEAR(own->Bookings("")[0].amount, 123.45, 1e-9);
     EXPECT_EQ(state().history.Prices("515100").at(0).price, RoundToReal48(777.77));
+}
+
+// A plain portfolio that gets a code takes its dated bookings out of the
+// folder's archive with its first sealed save.
+TEST_F(ShellTest, APortfolioSealedLaterTakesItsBookingsAlong) {
+    CheapKeys cheap;
+    const std::string depot = WriteDepot("depot.fbq", TwoShares(false));
+    ExpectMainWindow().Menu(205).Press(21);
+    host_.ExpectDialog("FORALL")
+        .Type(2301, "123,45")
+        .Type(2302, "1")
+        .Type(2303, "0")
+        .Type(2311, "0")
+        .Press(1);
+    host_.ExpectSaveFile("Datei speichern als...", depot);
+    Run({depot});
+    ASSERT_EQ(OpenArchive(dir_.File(kArchiveFileName))->Bookings(depot).size(), 1u);
+
+    PortfolioFileContent prompted = state().data.content;
+    prompted.portfolio.header.SetAccessPrompt(1);
+    ASSERT_TRUE(WritePortfolioFile(depot, FileVersion{}, prompted));
+    ExpectMainWindow().Menu(103).Press(21);
+    host_.ExpectDialog("PASSW").Type(kCode, "abc").Press(1);
+    host_.ExpectDialog("PASSW").Type(kCode, "abc").Press(1);
+    host_.ExpectMessage(
+        Information("Das neue Passwort wurde übernommen.", "Die Passworte stimmen überein."));
+    host_.ExpectSaveFile("Datei speichern als...", depot);
+    Run({depot});
+    EXPECT_TRUE(OpenArchive(dir_.File(kArchiveFileName))->Bookings(depot).empty());
+    for (const std::string& text : ArchiveFiles(dir_))
+        EXPECT_EQ(text.find(RealBytes(RoundToReal48(123.45))), std::string::npos);
+    ExpectMainWindow();
+    host_.ExpectDialog("PASSW").Type(kCode, "abc").Press(1);
+    Run({depot});
+    ASSERT_NE(state().history.Own(), nullptr);
+    EXPECT_EQ(state().history.Own()->Bookings("").size(), 1u);
 }
 
 // A history long enough to take about a second runs in the progress
