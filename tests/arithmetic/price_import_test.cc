@@ -724,7 +724,8 @@ TEST(PriceImportArchive, NothingIsArchivedOfAnImportThatDidNotGoThrough) {
 }
 
 // A list of several hundred MiB is read in pieces: the import holds its
-// buffers, the chosen rows and the notes, never the file. Measured in a
+// buffers, the chosen rows and the notes, never the file, and its rows go
+// into the archive file as they come. Measured in a
 // child of its own, with the peak of resident memory reset before the read.
 // The bound holds under the address sanitizer as well: its shadow adds an
 // eighth to what is resident, and the import frees too few blocks for the
@@ -761,13 +762,21 @@ TEST(PriceImportMemory, AListOfHundredsOfMiBTakesABoundedMemory) {
             content.portfolio.positions.SetAddMode();
             content.portfolio.positions.PutItem(Held(std::to_string(500000 + 10 * s), 50));
         }
+        // Every row goes into an archive file as well, in one transaction.
+        std::string error;
+        auto archive = PriceArchive::OpenOrCreate(dir.File(kArchiveFileName), error);
+        if (!archive) return false;
+        PriceArchiving archiving;
+        archiving.archive = archive.get();
         if (!testing::ResetPeakMemory()) return false;
         const PriceFile file = ReadPriceFile(path);
-        const PriceImportSummary summary = ImportPrices(file, content, CurrencyTable::Defaults());
+        const PriceImportSummary summary =
+            ImportPrices(file, content, CurrencyTable::Defaults(), {}, archiving);
         const double peak = testing::ProcessMemoryFigure("VmHWM:");
         EXPECT_EQ(file.error, PriceFileError::kNone);
         EXPECT_EQ(summary.positionsPriced, 40);
         EXPECT_GT(file.rowCount, 1'000'000u);
+        EXPECT_EQ(summary.rowsArchived, file.rowCount) << summary.archiveError;
         EXPECT_LT(peak, kImportMemoryBound) << "file " << size << " bytes";
         return true;
     });
