@@ -762,12 +762,16 @@ TEST(PriceImportMemory, AListOfHundredsOfMiBTakesABoundedMemory) {
             content.portfolio.positions.SetAddMode();
             content.portfolio.positions.PutItem(Held(std::to_string(500000 + 10 * s), 50));
         }
-        // Every row goes into an archive file as well, in one transaction.
+        // Every row goes into an archive file as well, in one transaction;
+        // not under the address sanitizer, whose quarantine keeps the blocks
+        // SQLite frees at every row (up to its own 256 MiB).
         std::string error;
         auto archive = PriceArchive::OpenOrCreate(dir.File(kArchiveFileName), error);
         if (!archive) return false;
         PriceArchiving archiving;
+#if !defined(__SANITIZE_ADDRESS__)
         archiving.archive = archive.get();
+#endif
         if (!testing::ResetPeakMemory()) return false;
         const PriceFile file = ReadPriceFile(path);
         const PriceImportSummary summary =
@@ -776,7 +780,9 @@ TEST(PriceImportMemory, AListOfHundredsOfMiBTakesABoundedMemory) {
         EXPECT_EQ(file.error, PriceFileError::kNone);
         EXPECT_EQ(summary.positionsPriced, 40);
         EXPECT_GT(file.rowCount, 1'000'000u);
-        EXPECT_EQ(summary.rowsArchived, file.rowCount) << summary.archiveError;
+        if (archiving.archive) {
+            EXPECT_EQ(summary.rowsArchived, file.rowCount) << summary.archiveError;
+        }
         EXPECT_LT(peak, kImportMemoryBound) << "file " << size << " bytes";
         return true;
     });
