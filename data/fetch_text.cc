@@ -32,10 +32,15 @@ std::string FetchErrorText(const FetchResult& result, const FetchSettings& setti
         case FetchOutcome::kTooLarge:
             return "Antwort größer als " + SizeText(settings.answerLimit);
         case FetchOutcome::kRedirectToHttp:
-            return "Umleitung von https auf http abgelehnt";
+            // From an address written with http://, only to its own host.
+            return result.url.rfind("https://", 0) == 0
+                       ? "Umleitung von https auf http abgelehnt"
+                       : "Umleitung auf http bei einem anderen Rechner abgelehnt";
         case FetchOutcome::kTooManyRedirects:
             return "Mehr als " + std::to_string(settings.redirects) + " Umleitungen";
         case FetchOutcome::kCut:
+            // Also an answer that only the connection's end ended: a cut
+            // one could not be told from it.
             return "Antwort unvollständig, Verbindung vorzeitig beendet";
         case FetchOutcome::kCancelled:
             return "Abgebrochen";

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -112,8 +114,31 @@ struct Transfer {
     std::size_t received = 0;
     bool tooLarge = false;
     std::string body;  // a 200's only
+    // How the answer's end is known: an announced length or chunks. An
+    // HTTP/1 answer with neither ends with the connection, and a cut one
+    // could not be told from a whole one.
+    bool lengthAnnounced = false;
+    bool chunked = false;
     char error[CURL_ERROR_SIZE] = {};
 };
+
+// Headers of the answer: a new status line begins a new answer (a
+// redirect's, then the next hop's are apart anyway).
+std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* context) {
+    auto& transfer = *static_cast<Transfer*>(context);
+    const std::size_t bytes = size * count;
+    std::string line(data, bytes);
+    for (char& ch : line) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (line.rfind("http/", 0) == 0) {
+        transfer.lengthAnnounced = transfer.chunked = false;
+    } else if (line.rfind("content-length:", 0) == 0) {
+        transfer.lengthAnnounced = true;
+    } else if (line.rfind("transfer-encoding:", 0) == 0 &&
+               line.find("chunked") != std::string::npos) {
+        transfer.chunked = true;
+    }
+    return bytes;
+}
 
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* context) {
     auto& transfer = *static_cast<Transfer*>(context);
@@ -129,6 +154,34 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* con
     transfer.received += bytes;
     if (status == 200) transfer.body.append(data, bytes);
     return bytes;
+}
+
+// Whether the end of a 200 answer was known: HTTP/2 and later frame every
+// answer; an HTTP/1 one needs its length or chunks.
+bool Framed(CURL* easy, const Transfer& transfer) {
+    long version = 0;
+    curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version);
+    if (version >= CURL_HTTP_VERSION_2_0) return true;
+    return transfer.lengthAnnounced || transfer.chunked;
+}
+
+// The requests started to each host, shared by every batch of the process,
+// so that one update's sources one after the other keep the host's pace.
+class HostStarts {
+  public:
+    std::deque<std::chrono::steady_clock::time_point>& Of(const std::string& host) {
+        return starts_[host];
+    }
+    std::mutex& Mutex() { return mutex_; }
+
+  private:
+    std::mutex mutex_;
+    std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> starts_;
+};
+
+HostStarts& TheHostStarts() {
+    static HostStarts starts;
+    return starts;
 }
 
 class CurlBatch final : public FetchBatch {
@@ -227,15 +280,16 @@ void CurlBatch::Run() {
     for (const std::string& entry : settings_.fixedAddresses)
         fixed_ = curl_slist_append(fixed_, entry.c_str());
 
-    std::map<std::string, std::deque<Clock::time_point>> hostStarts;
+    HostStarts& hostStarts = TheHostStarts();
     while (!cancel_ && (!waiting.empty() || !running_.empty())) {
         // Start what the bounds let start, in the batch's order; a request
         // whose host must wait lets the later ones to other hosts go first.
         const Clock::time_point now = Clock::now();
         std::optional<Clock::time_point> nextSlot;
+        std::unique_lock hostLock(hostStarts.Mutex());
         for (auto job = waiting.begin();
              job != waiting.end() && static_cast<int>(running_.size()) < settings_.parallel;) {
-            auto& starts = hostStarts[job->address.host];
+            auto& starts = hostStarts.Of(job->address.host);
             while (!starts.empty() && starts.front() + kHostWindow <= now) starts.pop_front();
             if (static_cast<int>(starts.size()) < settings_.perHostPerSecond) {
                 starts.push_back(now);
@@ -248,6 +302,7 @@ void CurlBatch::Run() {
             }
         }
 
+        hostLock.unlock();
         int stillRunning = 0;
         curl_multi_perform(multi_, &stillRunning);
         bool changed = false;
@@ -311,6 +366,8 @@ void CurlBatch::Start(Job job) {
                      static_cast<curl_off_t>(settings_.answerLimit));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -362,13 +419,17 @@ void CurlBatch::Ended(CURL* easy, CURLcode code, std::deque<Job>& waiting) {
         Finish(job.index, FetchOutcome::kHttpStatus, httpStatus);
     } else if (code != CURLE_OK) {
         Finish(job.index, OutcomeOf(code, transfer->tooLarge), httpStatus, {}, detail);
+    } else if (status == 200 && !Framed(easy, *transfer)) {
+        Finish(job.index, FetchOutcome::kCut, httpStatus, {}, "an answer without its length");
     } else if (status == 200) {
         Finish(job.index, FetchOutcome::kAnswered, httpStatus, std::move(transfer->body));
     } else if (!next) {  // a redirect without a place to go
         Finish(job.index, FetchOutcome::kHttpStatus, httpStatus);
     } else if (const std::optional<Address> address = ParseAddress(*next); !address) {
         Finish(job.index, FetchOutcome::kNotAllowed, httpStatus, {}, "redirect to " + *next);
-    } else if (job.address.https && !address->https) {
+    } else if (!address->https && (job.address.https || address->host != job.address.host)) {
+        // Plain http only where the user wrote it: never from https, and
+        // from http only on the host written.
         Finish(job.index, FetchOutcome::kRedirectToHttp, httpStatus, {}, "redirect to " + *next);
     } else if (job.redirects >= settings_.redirects) {
         Finish(job.index, FetchOutcome::kTooManyRedirects, httpStatus, {}, "redirect to " + *next);

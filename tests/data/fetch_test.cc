@@ -149,7 +149,8 @@ TEST_F(FetchTest, AnswersAndRefusalsOfOneServer) {
          "WKN;Kurs\n515100;12,34\n"},
         {"/leer", TestAnswer::Ok(""), FetchOutcome::kAnswered, 200, ""},
         {"/stueckweise", chunked, FetchOutcome::kAnswered, 200, "515100;Kurs;12,34\n"},
-        {"/bis-zum-ende", untilClose, FetchOutcome::kAnswered, 200, "bis zum Ende\n"},
+        // Its end is the connection's: a cut one would read the same.
+        {"/bis-zum-ende", untilClose, FetchOutcome::kCut, 200, ""},
         {"/fehlt", TestAnswer::Status(404, "nicht da"), FetchOutcome::kHttpStatus, 404, ""},
         {"/kaputt", TestAnswer::Status(500, "Fehler"), FetchOutcome::kHttpStatus, 500, ""},
         // Only 200 hands a file on.
@@ -485,6 +486,42 @@ TEST_F(FetchTest, AtMostTwoRequestsPerSecondGoToOneHost) {
     }
     // The other host's requests did not wait behind the first host's.
     for (const auto& seen : b) EXPECT_LT(seen, a[2]);
+}
+
+// An update asks its sources one after the other, each a batch of its
+// own: the host's pace holds across them.
+TEST_F(FetchTest, TheHostsPaceHoldsFromOneBatchToTheNext) {
+    TestHttpServer server;
+    server.Serve("/a", TestAnswer::Ok("a"));
+    // Whatever earlier tests asked of this host has left the window.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    for (int batch = 0; batch < 2; ++batch) {
+        const std::vector<FetchResult> results =
+            Run({{server.Url("/a"), "1"}, {server.Url("/a"), "2"}}, FetchSettings{});
+        for (const FetchResult& result : results) ExpectOutcome(result, FetchOutcome::kAnswered);
+    }
+    std::vector<std::chrono::steady_clock::time_point> seen;
+    for (const testing::SeenRequest& request : server.Requests()) seen.push_back(request.arrived);
+    ASSERT_EQ(seen.size(), 4u);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_GE(seen[2] - seen[0], std::chrono::seconds(1) - milliseconds(200));
+}
+
+// Plain http only where the user wrote it: a redirect from an http address
+// to http on another host is refused, to https it is followed.
+TEST_F(FetchTest, AnHttpAddressIsNotRedirectedToAnotherHostInTheClear) {
+    TestHttpServer server;
+    const std::string other = "zweiter.localhost:" + std::to_string(server.Port());
+    server.Serve("/weg", TestAnswer::Redirect("http://" + other + "/ziel"));
+    server.Serve("/hier", TestAnswer::Redirect("/ziel"));
+    server.Serve("/ziel", TestAnswer::Ok("ziel"));
+    FetchSettings settings = Unthrottled();
+    settings.fixedAddresses = {other + ":127.0.0.1"};
+    const std::vector<FetchResult> results =
+        Run({{server.Url("/weg"), "weg"}, {server.Url("/hier"), "hier"}}, settings);
+    ASSERT_EQ(results.size(), 2u);
+    ExpectOutcome(results[0], FetchOutcome::kRedirectToHttp);
+    ExpectOutcome(results[1], FetchOutcome::kAnswered);
 }
 
 TEST_F(FetchTest, ACancelKeepsWhatFinishedAndEndsTheRest) {

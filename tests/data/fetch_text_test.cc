@@ -21,6 +21,7 @@ TEST(FetchErrorText, EachOutcomeHasItsGermanText) {
         int status;
         FetchSettings settings;
         const char* text;
+        const char* url = "https://127.0.0.1/kurse.csv";
     };
     const Case cases[] = {
         {FetchOutcome::kAnswered, 200, {}, ""},
@@ -33,6 +34,11 @@ TEST(FetchErrorText, EachOutcomeHasItsGermanText) {
         {FetchOutcome::kTooLarge, 200, oneMegabyte, "Antwort größer als 1 MB"},
         {FetchOutcome::kTooLarge, 200, oddLimit, "Antwort größer als 1500 Bytes"},
         {FetchOutcome::kRedirectToHttp, 302, {}, "Umleitung von https auf http abgelehnt"},
+        {FetchOutcome::kRedirectToHttp,
+         302,
+         {},
+         "Umleitung auf http bei einem anderen Rechner abgelehnt",
+         "http://127.0.0.1/kurse.csv"},
         {FetchOutcome::kTooManyRedirects, 302, {}, "Mehr als 5 Umleitungen"},
         {FetchOutcome::kTooManyRedirects, 302, threeRedirects, "Mehr als 3 Umleitungen"},
         {FetchOutcome::kCut, 200, {}, "Antwort unvollständig, Verbindung vorzeitig beendet"},
@@ -44,6 +50,7 @@ TEST(FetchErrorText, EachOutcomeHasItsGermanText) {
         FetchResult result;
         result.outcome = c.outcome;
         result.httpStatus = c.status;
+        result.url = c.url;
         EXPECT_EQ(FetchErrorText(result, c.settings), c.text);
     }
 }
