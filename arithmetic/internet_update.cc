@@ -299,10 +299,12 @@ PriceUpdateSummary UpdatePrices(const Fetcher& fetcher, const FetchSettings& set
 
     BatchRun run(fetcher, settings, turns);
     for (;;) {
+        // After Abbrechen no later source is planned, nor named in the rows.
+        if (run.Cancelled()) break;
         std::vector<PriceRequestPlan::Note> notes;
         std::vector<PlannedRequest> round = plan.NextRound(notes);
         for (const auto& note : notes) row(note.source, &held[note.security], note.text);
-        if (round.empty() || run.Cancelled()) break;
+        if (round.empty()) break;
         const std::size_t source = round.front().source;
         const auto name = [&](const std::string& tag) {
             const PlannedRequest& r = round.at(TagIndex(tag));
@@ -333,8 +335,14 @@ PriceUpdateSummary UpdatePrices(const Fetcher& fetcher, const FetchSettings& set
             PriceReadOptions read;
             if (asked) read.security = asked->keys.wkn;
             const PriceFile file = ParsePriceFile(result.body, read);
+            // What an earlier source answered stays as it booked it; a
+            // list's other rows still go into the archive.
+            PriceArchiving archiving = target.archiving;
+            archiving.bookOnly.emplace();
+            for (std::size_t i = 0; i < held.size(); ++i)
+                if (!plan.Answered(i)) archiving.bookOnly->insert(held[i].keys.wkn);
             const PriceImportSummary imported =
-                ImportPrices(file, *target.content, *target.currencies, {}, target.archiving);
+                ImportPrices(file, *target.content, *target.currencies, {}, archiving);
             if (imported.fileError != PriceFileError::kNone) {
                 row(source, asked, FileErrorText(imported));
                 settle();
@@ -345,7 +353,8 @@ PriceUpdateSummary UpdatePrices(const Fetcher& fetcher, const FetchSettings& set
             if (!imported.archiveError.empty() && summary.archiveError.empty())
                 summary.archiveError = imported.archiveError;
             for (const std::string& wkn : imported.wknsFound)
-                if (const auto found = byWkn.find(wkn); found != byWkn.end())
+                if (const auto found = byWkn.find(wkn);
+                    found != byWkn.end() && archiving.bookOnly->contains(wkn))
                     plan.MarkAnswered(found->second);
             if (!asked || plan.Answered(request.securities.front()))
                 ++summary.answered;
@@ -385,12 +394,17 @@ std::vector<std::string> PriceUpdateText(const PriceUpdateSummary& summary) {
                     (summary.requests == 1 ? " Abfrage" : " Abfragen") + " beantwortet.");
     if (summary.cancelled)
         lines.push_back("Abgebrochen; was bis dahin vollständig ankam, ist gebucht.");
-    lines.insert(lines.end(), summary.rows.begin(), summary.rows.end());
+    // As many rows as the file import names, and a line for the rest.
+    const std::size_t shown = std::min(summary.rows.size(), kShownUpdateRows);
+    lines.insert(lines.end(), summary.rows.begin(), summary.rows.begin() + shown);
+    if (summary.rows.size() > shown)
+        lines.push_back("… und " + std::to_string(summary.rows.size() - shown) + " weitere Zeilen");
     return lines;
 }
 
 std::string TestPriceSource(const Fetcher& fetcher, const FetchSettings& settings,
                             const PriceSourceEntry& source, const HeldSecurity& security,
+                            const PortfolioFileContent& content, const CurrencyTable& currencies,
                             const std::map<std::string, std::string>& isins,
                             const FetchTurns& turns) {
     const auto row = [&](const std::string& text) {
@@ -421,42 +435,31 @@ std::string TestPriceSource(const Fetcher& fetcher, const FetchSettings& setting
     PriceReadOptions read;
     read.security = security.keys.wkn;
     const PriceFile file = ParsePriceFile(answer->body, read);
-    if (file.error != PriceFileError::kNone) {
-        PriceImportSummary refused;
-        refused.fileError = file.error;
-        refused.columnsFound = file.columnsFound;
-        return row(FileErrorText(refused));
+    // Booked into a copy as the update books it: the same number form, the
+    // same rows left out.
+    PortfolioFileContent scratch = content;
+    PriceArchiving archiving;
+    archiving.origin = PriceOrigin::kInternet;
+    archiving.isins = isins;
+    archiving.bookOnly = std::set<std::string>{security.keys.wkn};
+    const PriceImportSummary imported = ImportPrices(file, scratch, currencies, {}, archiving);
+    if (imported.fileError != PriceFileError::kNone) return row(FileErrorText(imported));
+    const auto booked = imported.datesBooked.find(security.keys.wkn);
+    if (booked == imported.datesBooked.end()) {
+        // Why not, where the import says so of this security.
+        for (const RowNote& note : imported.notes)
+            if (note.identifier == security.keys.wkn) {
+                PriceImportSummary one;
+                one.notes = {note};
+                const std::vector<std::string> lines = NoteLines(one);
+                if (!lines.empty()) return row(lines.front());
+            }
+        return row("kein Kurs dieses Wertpapiers in der Antwort");
     }
-    const std::string& wkn = security.keys.wkn;
-    const std::string isin = NormalCode(security.keys.isin);
-    const auto names = [&](const PriceRow& r) {
-        if (file.singleSecurity) return true;
-        if (NormalCode(r.wkn) == wkn) return true;
-        for (const std::string& cell : {NormalCode(r.isin), NormalCode(r.wkn)}) {
-            if (cell.size() != 12) continue;
-            if (cell == isin || (cell.compare(0, 5, "DE000") == 0 && cell.substr(5, 6) == wkn))
-                return true;
-            if (const auto assigned = isins.find(cell); assigned != isins.end())
-                if (assigned->second == wkn) return true;
-        }
-        return false;
-    };
-    const int today = TodayDayNumber();
-    std::optional<PriceRow> newest;
-    int newestDay = 0;
-    ForEachPriceRow(file, [&](const PriceRow& r) {
-        if (r.problem != RowProblem::kNone || !names(r)) return;
-        const int day = r.date.empty() ? today : DayOfDateText(r.date).value_or(0);
-        if (day > today) return;
-        if (!newest || day >= newestDay) {
-            newest = r;
-            newestDay = day;
-        }
-    });
-    if (!newest) return row("kein Kurs dieses Wertpapiers in der Antwort");
-    std::string text = "Kurs " + PriceText(newest->price);
-    if (!newest->currency.empty()) text += " " + newest->currency;
-    return row(text + " vom " + DateTextOfDay(newestDay));
+    for (const Position& p : scratch.portfolio.positions.Items())
+        if (NormalCode(p.SecurityNo()) == security.keys.wkn)
+            return row("Kurs " + PriceText(p.CurrentPrice()) + " vom " + booked->second);
+    return row("kein Kurs dieses Wertpapiers in der Antwort");
 }
 
 RateUpdateSummary UpdateRates(const Fetcher& fetcher, const InternetSettings& settings,
@@ -470,8 +473,13 @@ RateUpdateSummary UpdateRates(const Fetcher& fetcher, const InternetSettings& se
     const char* names[] = {"EZB, Tageskurse", "EZB, Kursgeschichte"};
     std::vector<FetchRequest> requests = {{settings.ecbDaily, "0"}};
     if (archive) {
+        // The history until the archive holds it (its rates go back to the
+        // Euro's first days, a history that failed once is asked again) and
+        // whenever the newest rate is older than kRateHistoryAgeDays.
         const std::optional<int> newest = archive->NewestRateDay();
-        summary.historyAsked = !newest || TodayDayNumber() - *newest > kRateHistoryAgeDays;
+        const std::optional<int> oldest = archive->OldestRateDay();
+        summary.historyAsked = !newest || !oldest || *oldest > kRateHistoryStart ||
+                               TodayDayNumber() - *newest > kRateHistoryAgeDays;
         if (summary.historyAsked) requests.push_back({settings.ecbHistory, "1"});
     }
     summary.requests = requests.size();

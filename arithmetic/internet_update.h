@@ -42,6 +42,11 @@ inline constexpr const char* kDefaultEcbHistory =
 // The history of rates is fetched again when the archive's newest rate is
 // older than this.
 inline constexpr int kRateHistoryAgeDays = 30;
+// The rows of an update's summary the user reads, the rest counted.
+inline constexpr std::size_t kShownUpdateRows = 20;
+// The ECB's history begins on 04.01.1999: an archive whose rates do not go
+// back to January 1999 has not had it yet.
+inline constexpr int kRateHistoryStart = 10622;  // 31.01.1999
 
 struct InternetSettings {
     std::string ecbDaily = kDefaultEcbDaily;
@@ -175,10 +180,12 @@ PriceUpdateSummary UpdatePrices(const Fetcher& fetcher, const FetchSettings& set
 // The summary as the user reads it: the counts, then the rows.
 std::vector<std::string> PriceUpdateText(const PriceUpdateSummary& summary);
 
-// The price one source answers for one security, booking nothing:
-// "Quelle X, WKN 515100: Kurs 45,10 vom 15.12.26" or the row of its error.
+// The price one source answers for one security, as the update would book
+// it into `content` (a copy is booked, and nothing archived): "Quelle X,
+// WKN 515100: Kurs 45,10 vom 15.12.26", or why none.
 std::string TestPriceSource(const Fetcher& fetcher, const FetchSettings& settings,
                             const PriceSourceEntry& source, const HeldSecurity& security,
+                            const PortfolioFileContent& content, const CurrencyTable& currencies,
                             const std::map<std::string, std::string>& isins,
                             const FetchTurns& turns = {});
 
@@ -197,8 +204,9 @@ struct RateUpdateSummary {
     std::vector<std::string> rows;  // "EZB, Tageskurse: HTTP-Status 404"
 };
 
-// The daily rates, and the history too when `archive` holds no rate yet or
-// only rates older than kRateHistoryAgeDays; the newest of what arrived
+// The daily rates, and the history too when `archive` holds no rate yet,
+// none as old as kRateHistoryStart, or only rates older than
+// kRateHistoryAgeDays; the newest of what arrived
 // goes into `table` for `homeCode` (ApplyEuroRates), every date of it into
 // the archive. A null archive fetches the daily rates alone.
 RateUpdateSummary UpdateRates(const Fetcher& fetcher, const InternetSettings& settings,

@@ -411,6 +411,7 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
     // Only now is anything booked.
     for (const auto& [wkn, c] : chosen) {
         const std::string& date = c.date.empty() ? today : c.date;
+        if (archiving.bookOnly && !archiving.bookOnly->contains(wkn)) continue;
         // An old list after a newer one: the archive knows a newer price.
         if (const auto newer = newestBefore.find(wkn);
             newer != newestBefore.end() &&
@@ -427,6 +428,7 @@ PriceImportSummary ImportPrices(const PriceFile& file, PortfolioFileContent& con
             }
             BookNewPrice(position, price, content.portfolio.header, date);
             ++summary.positionsPriced;
+            summary.datesBooked[wkn] = date;
         }
     }
     notes.Finish(summary);

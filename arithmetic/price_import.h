@@ -65,6 +65,8 @@ struct PriceImportSummary {
     // Valid ISINs without a German WKN that no assignment names, for the
     // user to assign to a position.
     std::vector<std::string> unmatchedIsins;
+    // The day each booked WKN's price was booked with (TT.MM.JJ).
+    std::map<std::string, std::string> datesBooked;
     // The held WKNs the file gave a usable row for (booked, or kept back for
     // the archive's newer price or a later purchase), in order: what an
     // update from the internet counts as answered.
@@ -89,6 +91,9 @@ struct PriceArchiving {
     // Another archive whose newer prices keep a position as well (the
     // folder's, read by a sealed portfolio); never written.
     PriceArchive* alsoNewer = nullptr;
+    // When given, only these WKNs are booked (what an earlier source
+    // answered is not booked again); the other rows are archived as ever.
+    std::optional<std::set<std::string>> bookOnly;
 };
 
 inline constexpr std::size_t kKeptNotes = 1000;

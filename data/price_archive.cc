@@ -59,6 +59,7 @@ enum Statement {
     kRates,
     kRateCurrencies,
     kNewestRate,
+    kOldestRate,
     kFindPortfolio,
     kAddPortfolio,
     kPutBooking,
@@ -101,6 +102,7 @@ constexpr const char* kSql[kStatementCount] = {
     "SELECT day, per_euro FROM rate WHERE currency = ?1 AND day BETWEEN ?2 AND ?3 ORDER BY day",
     "SELECT code FROM currency WHERE id IN (SELECT DISTINCT currency FROM rate) ORDER BY code",
     "SELECT max(day) FROM rate",
+    "SELECT min(day) FROM rate",
     "SELECT id FROM portfolio WHERE key = ?1",
     "INSERT INTO portfolio(key) VALUES (?1)",
     "INSERT INTO booking(portfolio, security, day, kind, amount, currency)"
@@ -696,6 +698,12 @@ std::vector<std::string> PriceArchive::RateCurrencies() {
     while ((rc = rows.Step()) == SQLITE_ROW) codes.push_back(rows.Text(0));
     if (rc != SQLITE_DONE) Fail("cannot read rates");
     return codes;
+}
+
+std::optional<int> PriceArchive::OldestRateDay() {
+    Use oldest(Statement(kOldestRate));
+    if (!oldest || oldest.Step() != SQLITE_ROW || oldest.Null(0)) return std::nullopt;
+    return static_cast<int>(oldest.Int(0));
 }
 
 std::optional<int> PriceArchive::NewestRateDay() {

@@ -158,6 +158,7 @@ class PriceArchive {
     // The currencies with rates.
     std::vector<std::string> RateCurrencies();
     std::optional<int> NewestRateDay();
+    std::optional<int> OldestRateDay();
 
     // --- dated bookings of one portfolio (`portfolio`: its key, the file's
     // path; empty for a sealed portfolio's own archive)

@@ -34,12 +34,16 @@ std::string Trimmed(const std::string& text) {
 PriceSourcesDialog::PriceSourcesDialog(platform::Host& host, platform::Window* owner,
                                        Archives archives, std::vector<HeldSecurity> held,
                                        const Fetcher& fetcher,
-                                       std::map<std::string, std::string> isins)
+                                       std::map<std::string, std::string> isins,
+                                       const PortfolioFileContent& content,
+                                       const CurrencyTable& currencies)
     : Window(host, "QUELLEN", owner),
       archives_(archives),
       held_(std::move(held)),
       fetcher_(fetcher),
-      isins_(std::move(isins)) {}
+      isins_(std::move(isins)),
+      content_(content),
+      currencies_(currencies) {}
 
 void PriceSourcesDialog::SetupWindow() {
     settings_ = ReadInternetSettings(archives_.folder);
@@ -168,7 +172,8 @@ void PriceSourcesDialog::Test() {
                                      current);
             };
             turns.wait = [&dialog] { return dialog.Wait(); };
-            answer = TestPriceSource(fetcher_, settings_.fetch, chosen, security, isins_, turns);
+            answer = TestPriceSource(fetcher_, settings_.fetch, chosen, security, content_,
+                                     currencies_, isins_, turns);
         });
     host().RunModal(progress);
     Message(answer, kTestCaption, platform::Icon::Information);

@@ -34,9 +34,11 @@ class PriceSourcesDialog : public platform::Window {
         PriceArchive* identifiers = nullptr;  // where the symbols go
     };
 
+    // `content` and `currencies`: what "Testen" books a copy of.
     PriceSourcesDialog(platform::Host& host, platform::Window* owner, Archives archives,
                        std::vector<HeldSecurity> held, const Fetcher& fetcher,
-                       std::map<std::string, std::string> isins);
+                       std::map<std::string, std::string> isins,
+                       const PortfolioFileContent& content, const CurrencyTable& currencies);
 
     // After OK: whether a symbol was changed.
     bool SymbolsChanged() const { return !changedSymbols_.empty(); }
@@ -61,6 +63,8 @@ class PriceSourcesDialog : public platform::Window {
     std::vector<HeldSecurity> held_;
     const Fetcher& fetcher_;
     std::map<std::string, std::string> isins_;
+    const PortfolioFileContent& content_;
+    const CurrencyTable& currencies_;
     InternetSettings settings_;
     std::vector<PriceSourceEntry> sources_;
     std::vector<std::int64_t> deleted_;

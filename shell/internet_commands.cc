@@ -125,7 +125,7 @@ void MainWindow::PriceSources() {
     dialogs::PriceSourcesDialog dialog(
         host(), this, {folder, identifiers},
         HeldSecurities(state_.data.content, {History().Own(), folder}), InternetFetcher(),
-        History().IsinAssignments());
+        History().IsinAssignments(), state_.data.content, state_.data.currencies);
     // A sealed portfolio's symbols live in its own archive, which only its
     // next save keeps.
     if (host().RunModal(dialog) == platform::kIdOk && dialog.SymbolsChanged() &&

@@ -234,7 +234,9 @@ class InternetUpdateTest : public ::testing::Test {
     PriceUpdateSummary Update(std::vector<PriceSourceEntry> sources, const FetchTurns& turns = {}) {
         PriceRequestPlan plan(std::move(sources), HeldSecurities(content_, {archive_.get()}));
         PriceUpdateTarget target{
-            &content_, &currencies_, {archive_.get(), PriceOrigin::kImport, {}, {}}};
+            &content_,
+            &currencies_,
+            {archive_.get(), PriceOrigin::kImport, {}, {}, nullptr, std::nullopt}};
         return UpdatePrices(fetcher_, settings_, plan, target, turns);
     }
 
@@ -296,6 +298,53 @@ TEST_F(InternetUpdateTest, EverySecurityIsAskedUntilASourceAnswersIt) {
     }
     EXPECT_EQ(archive_->Prices("515100").back().day, DayOfDateText("15.12.26"));
     EXPECT_EQ(archive_->Prices("515100").back().price, 61.20);
+}
+
+// A list asked after a per-security source leaves what that source booked
+// as it is: its own row of that security only goes into the archive, and
+// the count names each position once.
+TEST_F(InternetUpdateTest, ALaterSourceDoesNotBookWhatAnEarlierOneAnswered) {
+    TestHttpServer server;
+    server.Serve("/515100", TestAnswer::Ok(testing::kBasfHistory));
+    server.Serve("/liste.csv", TestAnswer::Ok("WKN;Kurs;Datum\r\n"
+                                              "723610;701,50;15.12.2026\r\n"
+                                              "515100;99,00;16.12.2026\r\n"));
+    const PriceUpdateSummary summary = Update(
+        {{0, "Börse", server.Url("/{WKN}"), true}, {0, "Liste", server.Url("/liste.csv"), true}});
+    EXPECT_EQ(testing::PriceOf(content_, "515100"), RoundToReal48(testing::kBasfClose));
+    EXPECT_EQ(testing::PriceOf(content_, "723610"), RoundToReal48(testing::kSiemensListed));
+    EXPECT_EQ(testing::PriceOf(content_, "850471"), 150);
+    EXPECT_EQ(summary.positionsPriced, 2);
+    EXPECT_EQ(PriceUpdateText(summary).front(), "2 Positionen haben einen neuen Kurs.");
+    const std::vector<ArchivedPrice> basf = archive_->Prices("515100");
+    ASSERT_EQ(basf.size(), 3u);
+    EXPECT_EQ(basf.back().day, DayOfDateText("16.12.26"));
+    EXPECT_EQ(basf.back().price, 99.0);
+}
+
+TEST(PriceUpdateText, ALongListOfRowsIsCutWithACount) {
+    struct Case {
+        std::size_t rows;
+        std::size_t lines;  // after the three counts
+        std::string last;
+    };
+    const Case cases[] = {
+        {kShownUpdateRows, kShownUpdateRows, "Zeile 20"},
+        {kShownUpdateRows + 1, kShownUpdateRows + 1, "… und 1 weitere Zeilen"},
+        {250, kShownUpdateRows + 1, "… und 230 weitere Zeilen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        PriceUpdateSummary summary;
+        summary.requests = c.rows;
+        summary.archived = true;
+        for (std::size_t i = 1; i <= c.rows; ++i)
+            summary.rows.push_back("Zeile " + std::to_string(i));
+        const std::vector<std::string> lines = PriceUpdateText(summary);
+        ASSERT_EQ(lines.size(), 3 + c.lines) << ::testing::PrintToString(lines);
+        EXPECT_EQ(lines[3], "Zeile 1");
+        EXPECT_EQ(lines.back(), c.last);
+    }
 }
 
 // What fails or arrives in part books nothing and archives nothing: the
@@ -393,7 +442,11 @@ TEST_F(InternetUpdateTest, AStopAfterTheFirstAnswerKeepsIt) {
         turns.push_back(std::to_string(done) + "/" + std::to_string(all) + " " + current);
         return turns.size() < 2;
     };
-    const PriceUpdateSummary summary = Update({{0, "Q", server.Url("/{WKN}"), true}}, stopAtSecond);
+    // The symbol source after it would name the securities without a
+    // symbol; after Abbrechen it is not planned at all.
+    const PriceUpdateSummary summary = Update(
+        {{0, "Q", server.Url("/{WKN}"), true}, {0, "Symbole", server.Url("/s/{SYMBOL}"), true}},
+        stopAtSecond);
     EXPECT_TRUE(summary.cancelled);
     ASSERT_EQ(turns.size(), 2u);
     EXPECT_EQ(turns[0], "0/3 BASF");
@@ -451,6 +504,9 @@ TEST_F(InternetUpdateTest, ATestOfASourceShowsThePriceItFindsOrWhyNone) {
     server.Serve("/515100", TestAnswer::Ok(testing::kBasfHistory));
     server.Serve("/BA", TestAnswer::Ok(testing::kBoeingHistory));
     server.Serve("/liste", TestAnswer::Ok(testing::kPriceList));
+    // "61.200" reads 61,2 or 61200; the position's price of 55 decides, as
+    // it does for the update.
+    server.Serve("/mehrdeutig", TestAnswer::Ok("WKN;Kurs\r\n515100;61.200\r\n"));
     const HeldSecurity basf{"BASF", {"515100", "", ""}}, siemens{"Siemens", {"723610", "", ""}},
         boeing{"Boeing", {"850471", "", "BA"}};
     struct Case {
@@ -465,12 +521,16 @@ TEST_F(InternetUpdateTest, ATestOfASourceShowsThePriceItFindsOrWhyNone) {
         {"/liste", basf, "Quelle T, WKN 515100: kein Kurs dieses Wertpapiers in der Antwort"},
         {"/{WKN}", siemens, "Quelle T, WKN 723610: HTTP-Status 404"},
         {"/{SYMBOL}", basf, "Quelle T, WKN 515100: kein Symbol bekannt"},
+        {"/mehrdeutig", basf, "Quelle T, WKN 515100: Kurs 61,20 vom 16.12.26"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         const PriceSourceEntry source{0, "T", server.Url(c.address), true};
-        EXPECT_EQ(TestPriceSource(fetcher_, settings_, source, c.security, {}), c.shown);
+        EXPECT_EQ(
+            TestPriceSource(fetcher_, settings_, source, c.security, content_, currencies_, {}),
+            c.shown);
     }
+    EXPECT_EQ(testing::PriceOf(content_, "515100"), 55);  // only a copy was booked
 }
 
 // The ECB's files: the daily rates always, the history the first time and
@@ -521,6 +581,36 @@ TEST(RateUpdate, TheHistoryIsFetchedWhenTheArchiveLacksRecentRates) {
     }
     EXPECT_EQ(archive->Rates("USD").size(), 4u);
     EXPECT_EQ(archive->NewestRateDay(), DayOfDateText("16.12.26"));
+}
+
+// A history that failed is asked again the next time, though the daily
+// rates it brought are recent.
+TEST(RateUpdate, AHistoryThatFailedIsAskedAgain) {
+    const Fetcher fetcher(FALBRIX_FETCH_MODULE);
+    ASSERT_TRUE(fetcher.Loaded()) << fetcher.Error();
+    testing::Today today(16, 12, 2026);
+    testing::TempDir dir;
+    std::string error;
+    const auto archive = PriceArchive::OpenOrCreate(dir.File(kArchiveFileName), error);
+    ASSERT_NE(archive, nullptr) << error;
+    InternetSettings settings;
+    settings.fetch = Quick();
+    const bool asked[] = {true, true, false};
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        TestHttpServer server;
+        server.Serve("/d", TestAnswer::Ok(testing::EcbDailyXml("2026-12-16", 1.0523)));
+        server.Serve("/h",
+                     run == 0 ? TestAnswer::Status(503) : TestAnswer::Ok(testing::EcbHistoryZip()));
+        settings.ecbDaily = server.Url("/d");
+        settings.ecbHistory = server.Url("/h");
+        CurrencyTable table = CurrencyTable::Defaults();
+        const RateUpdateSummary summary =
+            UpdateRates(fetcher, settings, table, table.Code(0), archive.get());
+        EXPECT_EQ(summary.historyAsked, asked[run]);
+        EXPECT_EQ(summary.answered, asked[run] ? static_cast<std::size_t>(run) + 1 : 1u);
+    }
+    EXPECT_EQ(archive->OldestRateDay(), DayOfDateText("04.01.99"));
 }
 
 TEST(RateUpdate, WhatArrivedIsTakenAndWhatFailedIsNamed) {
