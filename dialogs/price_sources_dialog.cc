@@ -202,11 +202,15 @@ void PriceSourcesDialog::Ok() {
 bool PriceSourcesDialog::Write() {
     PriceArchive* folder = archives_.folder;
     PriceArchive* identifiers = archives_.identifiers;
+    bool sourcesWritten = false;
     const auto fail = [&](PriceArchive& archive) {
         const std::string reason = archive.LastError();
         archive.Rollback();
-        Message(ArchiveUnwritableText(reason) + ". Es wurde nichts geändert.", kCaption,
-                platform::Icon::Stop);
+        // The symbols go last, into another archive: the sources may already be in.
+        Message(ArchiveUnwritableText(reason) +
+                    (sourcesWritten ? ". Die Kursquellen sind gespeichert, die Symbole nicht."
+                                    : ". Es wurde nichts geändert."),
+                kCaption, platform::Icon::Stop);
         return false;
     };
     // New sources get their ids only once everything is written.
@@ -224,6 +228,7 @@ bool PriceSourcesDialog::Write() {
         if (!ok || !folder->Commit()) return fail(*folder);
         sources_ = std::move(written);
         deleted_.clear();
+        sourcesWritten = true;
     }
     if (identifiers && identifiers != folder && !changedSymbols_.empty()) {
         if (!identifiers->Begin()) return fail(*identifiers);

@@ -144,8 +144,10 @@ int UpdatePricesRun(const CliOptions& options) {
         UpdatePrices(Fetcher::OfProgram(), settings.fetch, plan, target);
     WriteLines(PriceUpdateText(summary));
     if (!summary.error.empty()) return 1;
-    const int status = ExitStatus(summary.answered, summary.requests);
+    int status = ExitStatus(summary.answered, summary.requests);
     if (status == 1) return 1;
+    // The prices are booked, but the archive, and so the history, lacks them.
+    if ((!archive && !reason.empty()) || !summary.archiveError.empty()) status = 2;
 
     if (out && !SaveWithHistory(history, content, currencies, *out, &key))
         return CliFail("cannot write " + *out + "; " + options.file + " is unchanged");
@@ -159,8 +161,9 @@ const CliCommand kUpdateRatesCommand{
     "update-rates [--url URL] [--hist-url URL] [--currencies FILE] [--portfolio FILE]\n"
     "             [--archive FILE] [--today TT.MM.JJ]\n"
     "                                 the ECB's euro reference rates fetched (the daily XML,\n"
-    "                                 and the history zip when the price archive has no\n"
-    "                                 rate of the last 30 days) into the currency file, as\n"
+    "                                 and the history zip until the price archive holds it\n"
+    "                                 or when it has no rate of the last 30 days) into the\n"
+    "                                 currency file, as\n"
     "                                 import-rates puts them; --url and --hist-url replace\n"
     "                                 the addresses of the archive's settings; the summary\n"
     "                                 on stderr; exit 0 when every request was answered, 2\n"
@@ -182,8 +185,8 @@ const CliCommand kUpdatePricesCommand{
     "                                 its ticker symbol (kept in the archive); the summary\n"
     "                                 on stderr; with --save the portfolio written to OUT;\n"
     "                                 exit 0 when every request was answered, 2 when some\n"
-    "                                 were not (what arrived is booked), 1 when nothing\n"
-    "                                 could be done\n",
+    "                                 were not (what arrived is booked) or the archive\n"
+    "                                 could not be written, 1 when nothing could be done\n",
     {{"--source", "--assign-symbol", "--archive", "--save"}, 0, "update-prices needs FILE"},
     UpdatePricesRun};
 

@@ -137,6 +137,22 @@ TEST_F(InternetCommand, TheExitStatusTellsHowMuchWasAnswered) {
     }
 }
 
+// Every price arrived and is saved, but an archive that is no archive
+// lacks them: the update is not complete.
+TEST_F(InternetCommand, AnArchiveThatCannotTakeThePricesMakesTheExitTwo) {
+    TestHttpServer all;
+    for (const char* wkn : {"515100", "723610", "850471"})
+        all.Serve(std::string("/") + wkn, TestAnswer::Ok(testing::kBasfHistory));
+    Write("kaputt.db", "keine Datenbank, nur Text\n");
+    const testing::ToolResult r =
+        RunCli(dir_, "update-prices depot.fbq --source " + Quoted(all.Url("/{WKN}")) +
+                         " --archive kaputt.db --today 16.12.26 --save out.fbq");
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("3 von 3 Abfragen beantwortet.\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Kursarchiv"), std::string::npos) << r.err;
+    EXPECT_NE(Booked(dir_.File("out.fbq")), Booked(dir_.File("depot.fbq")));
+}
+
 // Without --source the archive's active sources are asked, under the
 // archive's bounds: a slow answer past a shortened bound is a row.
 TEST_F(InternetCommand, TheArchiveGivesTheSourcesAndTheBounds) {

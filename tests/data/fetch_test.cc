@@ -1,7 +1,6 @@
 // The fetcher module, loaded as the program loads it, against servers of
-// the test on 127.0.0.1. No proxy of the environment may take a request
-// elsewhere: every proxy variable is cleared and no_proxy is "*" before the
-// first test, and the one test that uses a proxy names one of its own.
+// the test on 127.0.0.1. No request leaves the machine (loopback_only.h);
+// the one test that uses a proxy names one of its own.
 #include "data/fetch.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +21,7 @@
 
 #include "data/fetch_module.h"
 #include "support/http_test_server.h"
+#include "support/loopback_only.h"
 #include "support/temp_dir.h"
 
 namespace falbrix {
@@ -32,19 +32,6 @@ using testing::GeneratedBody;
 using testing::TestAnswer;
 using testing::TestCertificate;
 using testing::TestHttpServer;
-
-constexpr const char* kProxyVariables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
-                                           "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
-
-class NoProxies : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        for (const char* name : kProxyVariables) ::unsetenv(name);
-        ::setenv("no_proxy", "*", 1);
-        ::setenv("NO_PROXY", "*", 1);
-    }
-};
-[[maybe_unused]] const auto* const kNoProxies = ::testing::AddGlobalTestEnvironment(new NoProxies);
 
 // An environment variable set for one test; only while no batch runs, as
 // libcurl reads them on its worker.
@@ -567,6 +554,20 @@ TEST_F(FetchTest, ACancelKeepsWhatFinishedAndEndsTheRest) {
     EXPECT_EQ(progress.done, 6u);
     EXPECT_EQ(progress.current, "");
     EXPECT_TRUE(progress.finished);
+}
+
+// The guard of every test: a host outside the machine is asked of the dead
+// proxy on 127.0.0.1, never looked up or reached.
+TEST_F(FetchTest, AHostElsewhereIsNeverReachedFromATest) {
+    for (const char* address : {"http://kurse.example.org/liste.csv",
+                                "https://www.ecb.europa.eu/stats/eurofxref/eurofxref-daily.xml"}) {
+        SCOPED_TRACE(address);
+        const std::vector<FetchResult> results = Run({{address, "x"}}, FetchSettings{});
+        ASSERT_EQ(results.size(), 1u);
+        ExpectOutcome(results[0], FetchOutcome::kConnectionFailed);
+        EXPECT_NE(results[0].detail.find("127.0.0.1 port 9"), std::string::npos)
+            << results[0].detail;
+    }
 }
 
 TEST_F(FetchTest, TheEnvironmentsProxyCarriesTheRequest) {

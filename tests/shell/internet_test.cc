@@ -11,6 +11,7 @@
 #include "data/fetch.h"
 #include "data/portfolio_file.h"
 #include "data/real48.h"
+#include "dialogs/price_sources_dialog.h"
 #include "shell_fixture.h"
 #include "support/http_test_server.h"
 #include "support/internet_answers.h"
@@ -246,6 +247,50 @@ TEST_F(InternetShellTest, TheSourcesDialogKeepsSourcesSymbolsAndAddresses) {
     // Only the test asked the server.
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].target, "/p/515100");
+}
+
+// A sealed portfolio's symbols go into its own archive after the sources
+// went into the folder's: when only the second write fails, the message
+// does not claim that nothing changed, and the dialog stays open.
+TEST_F(InternetShellTest, ASymbolThatCannotBeWrittenIsNamedApartFromTheSources) {
+    const auto folder = OpenArchive();
+    std::string error;
+    const std::string ownPath = dir_.File("eigen.db");
+    auto own = PriceArchive::OpenOrCreate(ownPath, error);
+    ASSERT_NE(own, nullptr) << error;
+    auto other = PriceArchive::Open(ownPath, error);
+    ASSERT_NE(other, nullptr) << error;
+    ASSERT_TRUE(other->Begin());  // another program writes the own archive
+
+    const PortfolioFileContent content = PricedPortfolio();
+    const CurrencyTable currencies = CurrencyTable::Defaults();
+    dialogs::PriceSourcesDialog dialog(host_, nullptr, {folder.get(), own.get()},
+                                       HeldSecurities(content, {own.get(), folder.get()}), fetcher,
+                                       {}, content, currencies);
+    // OK fails on the symbol, Cancel then leaves the dialog.
+    host_.ExpectDialog("QUELLEN")
+        .Press(3412)
+        .Select(3416, 0)
+        .Type(3417, "BAS")
+        .Press(3418)
+        .Press(1)
+        .Press(2);
+    host_.ExpectDialog("QUELLE")
+        .Type(3431, "Börse")
+        .Type(3432, "https://kurse.test/{WKN}.csv")
+        .Press(1);
+    host_.ExpectMessage(
+        Stop("Das Kursarchiv kann nicht geschrieben werden: es ist von einem "
+             "anderen Programm gesperrt. Die Kursquellen sind gespeichert, die "
+             "Symbole nicht.",
+             "Kursquellen"));
+    EXPECT_EQ(host_.RunModal(dialog), platform::kIdCancel);
+    host_.Verify();
+
+    ASSERT_EQ(folder->Sources().size(), 1u);
+    EXPECT_EQ(folder->Sources()[0].name, "Börse");
+    other->Rollback();
+    EXPECT_EQ(own->IdentifiersOf("515100").symbol, "");
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 // What the tests of the updates from the internet serve on 127.0.0.1: the
 // price histories of one security (German and English headers), a list of
 // many, the ECB's daily XML and history zip; the portfolio they price; and
-// the archive settings that shorten the bounds. No proxy of the
-// environment may take a request elsewhere: every proxy variable is
-// cleared and no_proxy is "*" before the first test, for the test and the
-// tools it starts.
+// the archive settings that shorten the bounds. No request leaves the
+// machine (loopback_only.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,24 +14,12 @@
 
 #include "data/portfolio.h"
 #include "data/price_archive.h"
+#include "support/loopback_only.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 
 namespace falbrix::testing {
-
-class NoProxies : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        for (const char* name :
-             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            ::unsetenv(name);
-        ::setenv("no_proxy", "*", 1);
-        ::setenv("NO_PROXY", "*", 1);
-    }
-};
-[[maybe_unused]] inline const auto* const kNoProxies =
-    ::testing::AddGlobalTestEnvironment(new NoProxies);
 
 // BASF's history as a German portal writes it: the close of 15.12.2026 is
 // 61,20.
