@@ -154,6 +154,10 @@ bool SaveAsPdf(Host& host, Window* owner, Printout& printout, std::string_view p
 }
 
 std::optional<std::string> ReserveTemporary(const std::string& target) {
+    // The rename would put a plain file in the place of a device or a pipe
+    // (as root even of /dev/null): only a regular file is replaced.
+    struct stat present {};
+    if (::stat(target.c_str(), &present) == 0 && !S_ISREG(present.st_mode)) return std::nullopt;
     std::filesystem::path pattern(target);
     pattern.replace_filename("." + pattern.filename().string() + ".XXXXXX");
     std::string name = pattern.string();

@@ -227,6 +227,11 @@ int RunArchive(const std::string& path) {
     Sample sample;
     if (!BuildSample(sample)) return 1;
     std::error_code ec;
+    // A fresh archive each time, but never in the place of a device or a folder.
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        std::cerr << "falbrix-sample: cannot write " << path << ": not a file\n";
+        return 1;
+    }
     std::filesystem::remove(path, ec);
     std::string error;
     auto archive = PriceArchive::OpenOrCreate(path, error);

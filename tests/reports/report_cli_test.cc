@@ -1,6 +1,7 @@
 // falbrix-cli report on the small portfolio: its lines against the reference
 // files of this folder, its PDF read back with poppler's tools, its errors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -154,7 +155,10 @@ TEST(ReportCli, RefusesWhatItCannotDo) {
         {"report depot.fbq --kind", "--kind needs a value"},
         {"report fehlt.fbq --kind depot", "fehlt.fbq: "},
         {"report depot.fbq --kind depot --pdf kein/ordner/x.pdf", "cannot write kein/ordner/x.pdf"},
+        // A pipe stands for a device: it is not replaced by a file.
+        {"report depot.fbq --kind depot --pdf rohr.pdf", "cannot write rohr.pdf"},
     };
+    ASSERT_EQ(::mkfifo(dir.File("rohr.pdf").c_str(), 0600), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const ToolResult r = RunCli(dir, c.args);
@@ -163,6 +167,9 @@ TEST(ReportCli, RefusesWhatItCannotDo) {
         EXPECT_NE(r.err.find(std::string("falbrix-cli: ") + c.error), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
+    struct stat pipe {};
+    ASSERT_EQ(::stat(dir.File("rohr.pdf").c_str(), &pipe), 0);
+    EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
 }
 
 }  // namespace
