@@ -21,7 +21,8 @@ inline platform::Chart DepotHistory(int days) {
     chart.lines = {{"Depotwert", platform::LineAxis::Amount, {}},
                    {"Investiertes Kapital", platform::LineAxis::Amount, {}},
                    {"TTWROR", platform::LineAxis::Percent, {}}};
-    for (platform::ChartLine& line : chart.lines) line.points.reserve(static_cast<std::size_t>(days));
+    for (platform::ChartLine& line : chart.lines)
+        line.points.reserve(static_cast<std::size_t>(days));
     std::mt19937 random(2005);
     const int first = DayNumber(2005, 1, 2);
     double capital = 10000, index = 1;
