@@ -8,6 +8,7 @@
 #include <QChartView>
 #include <QEvent>
 
+#include "paint_counter.h"
 #include "platform/qt/chart_view.h"
 #include "support/line_chart_sample.h"
 
@@ -16,18 +17,6 @@ namespace {
 
 using platform::Picture;
 using platform::qt::ChartView;
-
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 const platform::Chart& TwentyYears() {
     static const platform::Chart chart = testing::DepotHistory(7300);

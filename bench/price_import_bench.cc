@@ -211,19 +211,26 @@ PortfolioFileContent HistoriesPortfolio() {
     return content;
 }
 
+// Every row of `file` handed out, their prices summed so none is skipped;
+// the rows counted.
+std::size_t HandOutRows(const PriceFile& file) {
+    std::size_t rows = 0;
+    double sum = 0;
+    ForEachPriceRow(file, [&](const PriceRow& row) {
+        ++rows;
+        sum += row.price;
+    });
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
 // The reading alone: the first pass and the rows handed out.
 void BM_StreamHistoriesRows(benchmark::State& state) {
     const std::string& path = HistoriesFile();
     std::size_t rows = 0;
     for (auto _ : state) {
         const PriceFile file = ReadPriceFile(path);
-        rows = 0;
-        double sum = 0;
-        ForEachPriceRow(file, [&](const PriceRow& row) {
-            ++rows;
-            sum += row.price;
-        });
-        benchmark::DoNotOptimize(sum);
+        rows = HandOutRows(file);
     }
     if (rows != std::size_t{kHistorySecurities} * kHistoryDays)
         state.SkipWithError("not every row was read");
@@ -239,13 +246,7 @@ void BM_ParseHistoriesRows(benchmark::State& state) {
     std::size_t rows = 0;
     for (auto _ : state) {
         const PriceFile file = ParsePriceFile(bytes);
-        rows = 0;
-        double sum = 0;
-        ForEachPriceRow(file, [&](const PriceRow& row) {
-            ++rows;
-            sum += row.price;
-        });
-        benchmark::DoNotOptimize(sum);
+        rows = HandOutRows(file);
     }
     if (rows != std::size_t{kHistorySecurities} * kHistoryDays)
         state.SkipWithError("not every row was read");

@@ -11,6 +11,7 @@
 
 #include "arithmetic/bookings.h"
 #include "data/clock.h"
+#include "paint_counter.h"
 #include "platform/qt/qt_host.h"
 #include "shell/main_window.h"
 #include "support/largest_portfolio.h"
@@ -19,18 +20,6 @@ namespace falbrix {
 namespace {
 
 using testing::LargestFile;
-
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 // The program's main window on the Qt host, shown once for all benchmarks.
 class Program {

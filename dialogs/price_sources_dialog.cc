@@ -45,6 +45,15 @@ PriceSourcesDialog::PriceSourcesDialog(platform::Host& host, platform::Window* o
       content_(content),
       currencies_(currencies) {}
 
+FetchTurns FetchTurnsOf(platform::ProgressDialog& dialog) {
+    FetchTurns turns;
+    turns.turn = [&dialog](std::size_t done, std::size_t all, const std::string& current) {
+        return dialog.Report(static_cast<long long>(done), static_cast<long long>(all), current);
+    };
+    turns.wait = [&dialog] { return dialog.Wait(); };
+    return turns;
+}
+
 void PriceSourcesDialog::SetupWindow() {
     settings_ = ReadInternetSettings(archives_.folder);
     if (archives_.folder) sources_ = archives_.folder->Sources();
@@ -166,14 +175,8 @@ void PriceSourcesDialog::Test() {
     std::string answer;
     platform::ProgressDialog progress(
         host(), this, kTestCaption, "Abfragen", [&](platform::ProgressDialog& dialog) {
-            FetchTurns turns;
-            turns.turn = [&dialog](std::size_t done, std::size_t all, const std::string& current) {
-                return dialog.Report(static_cast<long long>(done), static_cast<long long>(all),
-                                     current);
-            };
-            turns.wait = [&dialog] { return dialog.Wait(); };
             answer = TestPriceSource(fetcher_, settings_.fetch, chosen, security, content_,
-                                     currencies_, isins_, turns);
+                                     currencies_, isins_, FetchTurnsOf(dialog));
         });
     host().RunModal(progress);
     Message(answer, kTestCaption, platform::Icon::Information);

@@ -12,9 +12,15 @@
 #include "arithmetic/internet_update.h"
 #include "data/fetch.h"
 #include "data/price_archive.h"
+#include "platform/progress_dialog.h"
 #include "platform/window.h"
 
 namespace falbrix::dialogs {
+
+// A progress dialog's turns for a batch of requests: a report per answer,
+// which lets one input through, and the waits in between, which let the
+// user's through but no script's.
+FetchTurns FetchTurnsOf(platform::ProgressDialog& dialog);
 
 class PriceSourcesDialog : public platform::Window {
   public:

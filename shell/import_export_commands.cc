@@ -22,12 +22,6 @@ using platform::Answer;
 using platform::Buttons;
 using platform::Icon;
 
-namespace {
-
-constexpr const char* kPricesCaption = "Kurse importieren";
-constexpr const char* kRatesCaption = "Währungskurse importieren";
-constexpr const char* kExportCaption = "Exportieren";
-
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) {
@@ -36,6 +30,12 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     }
     return text;
 }
+
+namespace {
+
+constexpr const char* kPricesCaption = "Kurse importieren";
+constexpr const char* kRatesCaption = "Währungskurse importieren";
+constexpr const char* kExportCaption = "Exportieren";
 
 std::string WithoutFinalLineEnd(std::string text) {
     while (!text.empty() && text.back() == '\n') text.pop_back();

@@ -18,26 +18,6 @@ constexpr const char* kPricesCaption = "Kurse aus dem Internet aktualisieren";
 constexpr const char* kRatesCaption = "Währungskurse aus dem Internet";
 constexpr const char* kSourcesCaption = "Kursquellen";
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        if (!text.empty()) text += '\n';
-        text += line;
-    }
-    return text;
-}
-
-// The dialog's turns: a report per answer, which lets one input through,
-// and the waits in between, which let the user's through but no script's.
-FetchTurns TurnsOf(platform::ProgressDialog& dialog) {
-    FetchTurns turns;
-    turns.turn = [&dialog](std::size_t done, std::size_t all, const std::string& current) {
-        return dialog.Report(static_cast<long long>(done), static_cast<long long>(all), current);
-    };
-    turns.wait = [&dialog] { return dialog.Wait(); };
-    return turns;
-}
-
 }  // namespace
 
 const Fetcher& MainWindow::InternetFetcher() const {
@@ -74,7 +54,8 @@ void MainWindow::UpdatePricesFromInternet() {
     PriceUpdateSummary summary;
     platform::ProgressDialog progress(
         host(), this, kPricesCaption, "Wertpapiere", [&](platform::ProgressDialog& dialog) {
-            summary = falbrix::UpdatePrices(fetcher, settings.fetch, plan, target, TurnsOf(dialog));
+            summary = falbrix::UpdatePrices(fetcher, settings.fetch, plan, target,
+                                            dialogs::FetchTurnsOf(dialog));
         });
     host().RunModal(progress);
     if (summary.positionsPriced > 0) modified_ = true;
@@ -102,8 +83,8 @@ void MainWindow::UpdateRatesFromInternet() {
     RateUpdateSummary summary;
     platform::ProgressDialog progress(
         host(), this, kRatesCaption, "Dateien", [&](platform::ProgressDialog& dialog) {
-            summary =
-                falbrix::UpdateRates(fetcher, settings, table, home, archive, TurnsOf(dialog));
+            summary = falbrix::UpdateRates(fetcher, settings, table, home, archive,
+                                           dialogs::FetchTurnsOf(dialog));
         });
     host().RunModal(progress);
     if (summary.applied) SaveCurrencies();

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "arithmetic/price_import.h"
 #include "data/file_lock.h"
@@ -31,6 +32,9 @@ inline constexpr std::uintmax_t kProgressBytes = std::uintmax_t{8} << 20;
 // export): beside the portfolio file and named after it, or in the working
 // directory while no file is loaded.
 std::string ProposalBeside(const std::string& fileName, const char* name, const char* extension);
+
+// A summary's lines as the text of one message box.
+std::string JoinLines(const std::vector<std::string>& lines);
 
 class MainWindow : public platform::Window {
   public:

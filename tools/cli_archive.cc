@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "arithmetic/access_code.h"
 #include "arithmetic/save_load.h"
-
 #include "data/startup.h"
 
 namespace falbrix {
@@ -32,6 +32,19 @@ std::optional<std::string> LoadWithHistory(const CliOptions& options, CurrencyTa
     if (auto failure = LoadForCli(options, currencies, content, keep, use, &own)) return failure;
     StartCliHistory(history, options, std::move(own));
     return std::nullopt;
+}
+
+PriceArchiving CliPriceArchiving(PortfolioHistory& history, const CliOptions& options,
+                                 const PortfolioHeader& header, PriceOrigin origin, bool saving,
+                                 std::string& reason) {
+    PriceArchiving archiving = history.ImportArchiving(header, origin, &reason);
+    if (IsProtected(header) && !saving) {
+        archiving.archive = nullptr;
+        reason.clear();
+        std::cerr << options.file
+                  << " ist geschützt: seine Kurse kommen nur mit --save in sein Kursarchiv\n";
+    }
+    return archiving;
 }
 
 bool SaveWithHistory(PortfolioHistory& history, const PortfolioFileContent& content,

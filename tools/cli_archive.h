@@ -30,6 +30,15 @@ std::optional<std::string> LoadWithHistory(const CliOptions& options, CurrencyTa
                                            SessionKey* keep = nullptr,
                                            CliTable use = CliTable::kForThePortfolio);
 
+// Where a command that books prices into FILE archives their rows: the
+// archive of its history, with `reason` why it could not be opened. A
+// sealed FILE's own archive lives only in its file, so without `saving`
+// (--save) none is used, and stderr says so: its rows would be counted as
+// archived and then thrown away.
+PriceArchiving CliPriceArchiving(PortfolioHistory& history, const CliOptions& options,
+                                 const PortfolioHeader& header, PriceOrigin origin, bool saving,
+                                 std::string& reason);
+
 // A command's save of the portfolio to `out` (SavePortfolio) with its
 // history: a sealed one's own archive in the file, a plain one's waiting
 // bookings into the folder's archive; a history not kept is named on

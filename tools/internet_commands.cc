@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "arithmetic/access_code.h"
 #include "arithmetic/euro.h"
 #include "arithmetic/internet_update.h"
 #include "arithmetic/portfolio_history.h"
@@ -88,9 +87,9 @@ int UpdatePricesRun(const CliOptions& options) {
     CurrencyTable currencies;
     PortfolioFileContent content;
     SessionKey key;
-    std::vector<std::uint8_t> ownArchive;
-    if (const auto failure = LoadForCli(options, currencies, content, out ? &key : nullptr,
-                                        CliTable::kForThePortfolio, &ownArchive))
+    PortfolioHistory history;
+    if (const auto failure =
+            LoadWithHistory(options, currencies, content, history, out ? &key : nullptr))
         return CliFail(*failure);
 
     std::vector<std::pair<std::string, std::string>> symbols;
@@ -109,19 +108,9 @@ int UpdatePricesRun(const CliOptions& options) {
     // The prices go where the window puts them: a sealed FILE's own archive,
     // which --save writes with it, else the folder's. The sources and the
     // settings are the folder's.
-    PortfolioHistory history;
-    StartCliHistory(history, options, std::move(ownArchive));
     std::string reason;
-    PriceArchiving archiving =
-        history.ImportArchiving(content.portfolio.header, PriceOrigin::kInternet, &reason);
-    // A sealed FILE's own archive lives only in its file: without --save its
-    // rows would be counted as archived and then thrown away.
-    if (IsProtected(content.portfolio.header) && !out) {
-        archiving.archive = nullptr;
-        reason.clear();
-        std::cerr << options.file
-                  << " ist geschützt: seine Kurse kommen nur mit --save in sein Kursarchiv\n";
-    }
+    PriceArchiving archiving = CliPriceArchiving(history, options, content.portfolio.header,
+                                                 PriceOrigin::kInternet, out.has_value(), reason);
     PriceArchive* archive = archiving.archive;
     if (!archive && !reason.empty()) std::cerr << ArchiveUnwritableText(reason) << "\n";
     if (!symbols.empty()) {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "arithmetic/access_code.h"
 #include "arithmetic/euro.h"
 #include "arithmetic/portfolio_history.h"
 #include "arithmetic/price_import.h"
@@ -91,9 +90,11 @@ int ImportPricesRun(const CliOptions& options) {
     CurrencyTable currencies;
     PortfolioFileContent content;
     SessionKey key;
-    std::vector<std::uint8_t> ownArchive;
-    if (const auto failure = LoadForCli(options, currencies, content, out ? &key : nullptr,
-                                        CliTable::kForThePortfolio, &ownArchive))
+    // Every dated row goes into the archive (a sealed FILE's own, which
+    // --save writes with it); the assignments are remembered there.
+    PortfolioHistory history;
+    if (const auto failure =
+            LoadWithHistory(options, currencies, content, history, out ? &key : nullptr))
         return CliFail(*failure);
 
     std::vector<std::pair<std::string, std::string>> assignments;
@@ -103,21 +104,9 @@ int ImportPricesRun(const CliOptions& options) {
         assignments.push_back(pair);
     }
 
-    // Every dated row goes into the archive (a sealed FILE's own, which
-    // --save writes with it); the assignments are remembered there.
-    PortfolioHistory history;
-    StartCliHistory(history, options, std::move(ownArchive));
     std::string reason;
-    PriceArchiving archiving =
-        history.ImportArchiving(content.portfolio.header, PriceOrigin::kImport, &reason);
-    // A sealed FILE's own archive lives only in its file: without --save its
-    // rows would be counted as archived and then thrown away.
-    if (IsProtected(content.portfolio.header) && !out) {
-        archiving.archive = nullptr;
-        reason.clear();
-        std::cerr << options.file
-                  << " ist geschützt: seine Kurse kommen nur mit --save in sein Kursarchiv\n";
-    }
+    PriceArchiving archiving = CliPriceArchiving(history, options, content.portfolio.header,
+                                                 PriceOrigin::kImport, out.has_value(), reason);
     if (archiving.archive && !assignments.empty()) {
         bool ok = archiving.archive->Begin();
         for (const auto& [isin, wkn] : assignments)
