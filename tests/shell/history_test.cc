@@ -15,6 +15,7 @@
 #include "shell/access_code.h"
 #include "shell_fixture.h"
 #include "support/cheap_derivation.h"
+#include "support/run_tool.h"
 
 namespace falbrix::testing {
 namespace {
@@ -124,6 +125,50 @@ TEST_F(ShellTest, BookingsFollowTheFileAndLeaveWithTheLastRecord) {
         archive->Bookings(depot),
         (std::vector<ArchivedBooking>{{"515100", kToday, BookingKind::kLimitFee, 12.5, "DEM"}}));
     EXPECT_TRUE(archive->Bookings(copy).empty());
+}
+
+// An archive that is damaged or cannot be opened costs the history, never
+// the portfolio: it opens, the price and the dividend are booked and saved,
+// and the save says what the archive did not take; the archive stays as it was.
+TEST_F(ShellTest, AnArchiveThatCannotBeUsedNeverStopsOpeningOrSaving) {
+    const std::string archivePath = dir_.File(kArchiveFileName);
+    const struct {
+        const char* what;
+        bool folder;
+    } cases[] = {{"a file that is no archive", false}, {"a folder in its place", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(archivePath);
+        if (c.folder)
+            std::filesystem::create_directory(archivePath);
+        else
+            std::ofstream(archivePath, std::ios::binary) << "kein Kursarchiv, nur Text\n";
+        const std::string depot = WriteDepot("depot.fbq", TwoShares(false));
+        const std::size_t before = host_.Messages().size();
+        host_.SetAutoAnswer(true);
+        ExpectMainWindow().Menu(203).Menu(205).Press(21);
+        ExpectPriceAndDividend(host_);
+        host_.ExpectSaveFile("Datei speichern als...", depot);
+        Run({depot});
+        host_.SetAutoAnswer(false);
+
+        PortfolioFileContent saved;
+        ASSERT_TRUE(ReadPortfolioFile(depot, 1, saved).ok());
+        EXPECT_EQ(saved.portfolio.positions.At(0).CurrentPrice(), RoundToReal48(777.77));
+        EXPECT_NE(saved.portfolio.header.Liquidity(),
+                  TwoShares(false).portfolio.header.Liquidity());
+        // The save's warning is the only message; it names the archive.
+        ASSERT_EQ(host_.Messages().size(), before + 1);
+        const platform::MessageSpec& warning = host_.Messages().back();
+        EXPECT_EQ(warning.caption, "Kursarchiv");
+        const std::string start =
+            "Das Depot wurde gespeichert. Das Kursarchiv kann nicht geschrieben werden: ";
+        EXPECT_EQ(warning.text.substr(0, start.size()), start) << warning.text;
+        if (c.folder)
+            EXPECT_TRUE(std::filesystem::is_directory(archivePath));
+        else
+            EXPECT_EQ(Slurp(archivePath), "kein Kursarchiv, nur Text\n");
+    }
 }
 
 // No WKN and no amount of a sealed portfolio reach the folder's archive,
